@@ -1,24 +1,71 @@
-// The console output window: its look, adding and replacing lines, following
-// new lines only from the bottom, and closing.
+// The console output window: its look, adding and replacing lines, what a
+// pane shows of a long line and how many lines it keeps, changes shown once
+// per frame, following new lines only from the bottom, and closing. Last, the
+// main window's runner, which must not keep a copy of the lines.
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextBlock>
+#include <cstdlib>
+#include <filesystem>
 
+#include "GuiFixture.h"
+#include "WavFixture.h"
 #include "frontend/ConsoleOutputForm.h"
+#include "frontend/MainForm.h"
 
 using namespace ratemill;
 
 namespace {
 
-QStringList PaneLines(const QPlainTextEdit* pane) {
+const QString kCut = " [...]";
+
+// The lines the document holds now, changes not shown yet left out.
+QStringList DocumentLines(const QPlainTextEdit* pane) {
   QStringList lines;
   for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) lines << block.text();
   return lines;
+}
+
+// The lines of a pane once every change is shown.
+QStringList PaneLines(TConsoleOutputForm& form, const QPlainTextEdit* pane) {
+  form.Flush();
+  return DocumentLines(pane);
+}
+
+QString Dropped(int count) { return QString("[... %1 earlier lines dropped ...]").arg(count); }
+
+// The panes by their operations, so that each case runs on both.
+struct TPaneOps {
+  QPlainTextEdit* TConsoleOutputForm::*Pane;
+  QPlainTextEdit* TConsoleOutputForm::*Other;
+  void (TConsoleOutputForm::*Add)(const std::string&);
+  void (TConsoleOutputForm::*Replace)(const std::string&);
+};
+
+const TPaneOps kPanes[] = {{&TConsoleOutputForm::InfoMemo, &TConsoleOutputForm::ErrorMemo,
+                            &TConsoleOutputForm::AddInfoLine, &TConsoleOutputForm::ReplaceInfoLine},
+                           {&TConsoleOutputForm::ErrorMemo, &TConsoleOutputForm::InfoMemo,
+                            &TConsoleOutputForm::AddErrorLine, &TConsoleOutputForm::ReplaceErrorLine}};
+
+// Operations: "+text" adds a line, "=text" replaces the last one, "|" shows
+// what is pending (as a frame would).
+void Apply(TConsoleOutputForm& form, const TPaneOps& ops, const QStringList& operations) {
+  for (const QString& operation : operations) {
+    if (operation == "|") {
+      form.Flush();
+      continue;
+    }
+    const std::string text = operation.mid(1).toStdString();
+    (form.*(operation.startsWith('+') ? ops.Add : ops.Replace))(text);
+  }
 }
 
 }  // namespace
@@ -31,8 +78,18 @@ class ConsoleOutputFormTest : public QObject {
   void addingAndReplacingLines_data();
   void addingAndReplacingLines();
   void clearEmptiesBothPanes();
+  void longLinesAreCutWithAMark_data();
+  void longLinesAreCutWithAMark();
+  void aLineGrowingPieceByPieceStaysOneCutLine();
+  void changesAreShownOncePerFrameInOrder();
+  void linesAddedByAWatcherAreKept();
+  void aHiddenWindowLosesNothing();
+  void lineBoundAndItsMark_data();
+  void lineBoundAndItsMark();
+  void theDefaultBoundIsAHundredThousandLines();
   void followsNewLinesOnlyFromTheBottom();
   void closingOnlyHides();
+  void mainWindowRunnerKeepsNoLines();
 };
 
 void ConsoleOutputFormTest::windowAndPanes() {
@@ -75,7 +132,7 @@ void ConsoleOutputFormTest::windowAndPanes() {
 }
 
 void ConsoleOutputFormTest::addingAndReplacingLines_data() {
-  // Operations: "+text" adds a line, "=text" replaces the last one.
+  // Operations as `Apply` takes them.
   QTest::addColumn<QStringList>("operations");
   QTest::addColumn<QStringList>("expected");
   QTest::newRow("lines in order") << QStringList{"+a", "+b", "+c"} << QStringList{"a", "b", "c"};
@@ -92,6 +149,13 @@ void ConsoleOutputFormTest::addingAndReplacingLines_data() {
   // may split the line, or rewriting it would replace only its tail.
   QTest::newRow("block breaks inside a line show as blanks")
       << QStringList{"+x", QString::fromUtf8("+a\nb\u2029c\rd"), "=e\nf"} << QStringList{"x", "e f"};
+  // What is shown already and what is still pending make one sequence.
+  QTest::newRow("a shown line replaced after the frame")
+      << QStringList{"+a", "+10%", "|", "=20%", "|", "=30%"} << QStringList{"a", "30%"};
+  QTest::newRow("an empty shown line replaced and followed by more")
+      << QStringList{"+a", "+", "|", "=b", "+c", "=d"} << QStringList{"a", "b", "d"};
+  QTest::newRow("replacing a pane emptied before the frame adds the line")
+      << QStringList{"+", "|", "=", "=x"} << QStringList{"x"};
   QTest::newRow("8-bit text as the converter wrote it") << QStringList{QString::fromUtf8("+Datei: Überschrift.wav")}
                                                         << QStringList{QString::fromUtf8("Datei: Überschrift.wav")};
 }
@@ -101,22 +165,11 @@ void ConsoleOutputFormTest::addingAndReplacingLines() {
   QFETCH(QStringList, expected);
   TConsoleOutputForm form;
   // Each pane on its own: operations on one never reach the other.
-  const struct {
-    QPlainTextEdit* Pane;
-    QPlainTextEdit* Other;
-    void (TConsoleOutputForm::*Add)(const std::string&);
-    void (TConsoleOutputForm::*Replace)(const std::string&);
-  } panes[] = {
-      {form.InfoMemo, form.ErrorMemo, &TConsoleOutputForm::AddInfoLine, &TConsoleOutputForm::ReplaceInfoLine},
-      {form.ErrorMemo, form.InfoMemo, &TConsoleOutputForm::AddErrorLine, &TConsoleOutputForm::ReplaceErrorLine}};
-  for (const auto& p : panes) {
+  for (const TPaneOps& ops : kPanes) {
     form.Clear();
-    for (const QString& operation : operations) {
-      const std::string text = operation.mid(1).toStdString();
-      (form.*(operation.startsWith('+') ? p.Add : p.Replace))(text);
-    }
-    QCOMPARE(PaneLines(p.Pane), expected);
-    QCOMPARE(p.Other->toPlainText(), QString());
+    Apply(form, ops, operations);
+    QCOMPARE(PaneLines(form, form.*ops.Pane), expected);
+    QCOMPARE((form.*ops.Other)->toPlainText(), QString());
   }
 }
 
@@ -124,17 +177,210 @@ void ConsoleOutputFormTest::clearEmptiesBothPanes() {
   TConsoleOutputForm form;
   form.AddInfoLine("info");
   form.AddErrorLine("error");
+  form.Flush();
+  // Shown and pending lines alike.
+  form.AddInfoLine("pending");
   form.Clear();
-  QCOMPARE(form.InfoMemo->toPlainText(), QString());
-  QCOMPARE(form.ErrorMemo->toPlainText(), QString());
+  QCOMPARE(PaneLines(form, form.InfoMemo), QStringList{""});
+  QCOMPARE(PaneLines(form, form.ErrorMemo), QStringList{""});
   // After emptying, the first line is the first line again, with nothing
   // above it; an empty one included.
   form.AddInfoLine("");
   form.AddInfoLine("next");
-  QCOMPARE(PaneLines(form.InfoMemo), (QStringList{"", "next"}));
+  QCOMPARE(PaneLines(form, form.InfoMemo), (QStringList{"", "next"}));
   form.Clear();
   form.ReplaceErrorLine("only");
-  QCOMPARE(PaneLines(form.ErrorMemo), QStringList{"only"});
+  QCOMPARE(PaneLines(form, form.ErrorMemo), QStringList{"only"});
+  // A pending line does not come back after the next frame either.
+  form.AddErrorLine("gone");
+  form.Clear();
+  QTest::qWait(50);
+  QCOMPARE(DocumentLines(form.ErrorMemo), QStringList{""});
+}
+
+void ConsoleOutputFormTest::longLinesAreCutWithAMark_data() {
+  const int cap = TConsoleOutputForm::kMaxLineLength;
+  const QString full(cap, 'x');
+  QTest::addColumn<QStringList>("operations");
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("a line of the full length is shown whole") << QStringList{"+" + full} << QStringList{full};
+  QTest::newRow("one character more is cut") << QStringList{"+" + full + "y"} << QStringList{full + kCut};
+  QTest::newRow("a megabyte line shows as much")
+      << QStringList{"+" + QString(1 << 20, 'x')} << QStringList{full + kCut};
+  // Characters, not bytes: two bytes each in the converter's text.
+  QTest::newRow("multi-byte characters count as one")
+      << QStringList{"+" + QString(cap + 10, QChar(0xE4))} << QStringList{QString(cap, QChar(0xE4)) + kCut};
+  QTest::newRow("a character outside the basic plane is not cut in two")
+      << QStringList{"+" + QString(cap - 1, 'a') + QString::fromUtf8("\U0001F600") + "b"}
+      << QStringList{QString(cap - 1, 'a') + kCut};
+  QTest::newRow("a cut line replaced by a short one shows it whole")
+      << QStringList{"+a", "+" + full + "y", "|", "=short"} << QStringList{"a", "short"};
+  QTest::newRow("a short line replaced by a long one is cut")
+      << QStringList{"+a", "+short", "|", "=" + full + "y"} << QStringList{"a", full + kCut};
+  QTest::newRow("a cut line replaced by another cut line")
+      << QStringList{"+" + QString(cap + 1, 'x'), "|", "=" + QString(cap + 1, 'z')}
+      << QStringList{QString(cap, 'z') + kCut};
+  QTest::newRow("lines after a cut one are whole")
+      << QStringList{"+" + full + "y", "+next"} << QStringList{full + kCut, "next"};
+}
+
+void ConsoleOutputFormTest::longLinesAreCutWithAMark() {
+  QFETCH(QStringList, operations);
+  QFETCH(QStringList, expected);
+  TConsoleOutputForm form;
+  for (const TPaneOps& ops : kPanes) {
+    form.Clear();
+    Apply(form, ops, operations);
+    QCOMPARE(PaneLines(form, form.*ops.Pane), expected);
+  }
+}
+
+void ConsoleOutputFormTest::aLineGrowingPieceByPieceStaysOneCutLine() {
+  // As the reader delivers a long line without line end: the line so far
+  // after every piece, with frames in between.
+  TConsoleOutputForm form;
+  form.AddInfoLine("before");
+  std::string line;
+  for (int piece = 0; piece < 40; ++piece) {
+    line.append(1024, static_cast<char>('a' + piece % 26));
+    if (piece == 0)
+      form.AddInfoLine(line);
+    else
+      form.ReplaceInfoLine(line);
+    if (piece % 3 == 0) form.Flush();
+  }
+  const QString shown = QString::fromStdString(line.substr(0, TConsoleOutputForm::kMaxLineLength)) + kCut;
+  QCOMPARE(PaneLines(form, form.InfoMemo), (QStringList{"before", shown}));
+  // Its end arrives: the next line starts below it.
+  form.AddInfoLine("after");
+  QCOMPARE(PaneLines(form, form.InfoMemo), (QStringList{"before", shown, "after"}));
+}
+
+void ConsoleOutputFormTest::changesAreShownOncePerFrameInOrder() {
+  TConsoleOutputForm form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  int changes = 0;
+  connect(form.InfoMemo, &QPlainTextEdit::textChanged, &form, [&] { ++changes; });
+
+  QStringList expected;
+  for (int file = 0; file < 50; ++file) {
+    const std::string name = "file " + std::to_string(file);
+    form.AddInfoLine(name);
+    for (int percent = 0; percent <= 100; percent += 5)
+      form.ReplaceInfoLine(name + ": " + std::to_string(percent) + "%");
+    form.AddInfoLine(name + " done");
+    expected << QString::fromStdString(name + ": 100%") << QString::fromStdString(name + " done");
+  }
+  // Nothing is shown before the frame.
+  QCOMPARE(DocumentLines(form.InfoMemo), QStringList{""});
+  QCOMPARE(changes, 0);
+
+  // The frame comes by itself and brings every line, in order, as one change.
+  QTRY_COMPARE(DocumentLines(form.InfoMemo), expected);
+  QCOMPARE(changes, 1);
+
+  // The next frame brings only what came since.
+  form.ReplaceInfoLine("file 49 done, rewritten");
+  form.AddInfoLine("end");
+  expected.last() = "file 49 done, rewritten";
+  expected << "end";
+  QTRY_COMPARE(changes, 2);
+  QCOMPARE(DocumentLines(form.InfoMemo), expected);
+}
+
+void ConsoleOutputFormTest::linesAddedByAWatcherAreKept() {
+  // Whoever hears of a change may write to the pane at once, and even ask
+  // for it to be shown; what it writes comes with the next frame, after what
+  // is being shown, and is not lost with it.
+  TConsoleOutputForm form(nullptr, 3);
+  connect(form.ErrorMemo, &QPlainTextEdit::textChanged, &form, [&] {
+    if (form.ErrorMemo->document()->lastBlock().text() != "header") return;
+    form.AddErrorLine("written on hearing it");
+    form.Flush();
+  });
+  form.AddErrorLine("zeroth");
+  form.AddErrorLine("first");
+  form.Flush();
+  form.AddErrorLine("header");
+  form.Flush();
+  QCOMPARE(DocumentLines(form.ErrorMemo), (QStringList{"zeroth", "first", "header"}));
+  QTRY_COMPARE(DocumentLines(form.ErrorMemo), (QStringList{Dropped(1), "first", "header", "written on hearing it"}));
+}
+
+void ConsoleOutputFormTest::aHiddenWindowLosesNothing() {
+  TConsoleOutputForm form;
+  QVERIFY(form.isHidden());
+  QStringList info, errors;
+  for (int i = 0; i < 300; ++i) {
+    form.AddInfoLine("info " + std::to_string(i));
+    info << QString("info %1").arg(i);
+    if (i % 7 == 0) {
+      form.AddErrorLine("error " + std::to_string(i));
+      form.ReplaceErrorLine("error " + std::to_string(i) + " rewritten");
+      errors << QString("error %1 rewritten").arg(i);
+    }
+    if (i % 100 == 0) QCoreApplication::processEvents();
+  }
+  QTRY_COMPARE(DocumentLines(form.InfoMemo), info);
+  QTRY_COMPARE(DocumentLines(form.ErrorMemo), errors);
+  QVERIFY(form.isHidden());
+}
+
+void ConsoleOutputFormTest::lineBoundAndItsMark_data() {
+  // The panes keep 5 lines here. Operations as `Apply` takes them.
+  QTest::addColumn<QStringList>("operations");
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("up to the bound, no mark")
+      << QStringList{"+1", "+2", "+3", "+4", "+5"} << QStringList{"1", "2", "3", "4", "5"};
+  QTest::newRow("one more, in the same frame")
+      << QStringList{"+1", "+2", "+3", "+4", "+5", "+6"} << QStringList{Dropped(1), "2", "3", "4", "5", "6"};
+  QTest::newRow("one more, in a frame of its own")
+      << QStringList{"+1", "+2", "+3", "+4", "+5", "|", "+6"} << QStringList{Dropped(1), "2", "3", "4", "5", "6"};
+  QTest::newRow("the mark counts on over frames")
+      << QStringList{"+1", "+2", "+3", "+4", "+5", "+6", "|", "+7", "|", "+8", "+9"}
+      << QStringList{Dropped(4), "5", "6", "7", "8", "9"};
+  QTest::newRow("more new lines in one frame than the pane keeps")
+      << QStringList{"+1", "+2", "|", "+3", "+4", "+5", "+6", "+7", "+8", "+9"}
+      << QStringList{Dropped(4), "5", "6", "7", "8", "9"};
+  QTest::newRow("the same with the shown last line replaced first")
+      << QStringList{"+1", "+2", "|", "=2b", "+3", "+4", "+5", "+6", "+7", "+8"}
+      << QStringList{Dropped(3), "4", "5", "6", "7", "8"};
+  QTest::newRow("replacing the last line at the bound")
+      << QStringList{"+1", "+2", "+3", "+4", "+5", "+6", "|", "=6b", "|", "=6c"}
+      << QStringList{Dropped(1), "2", "3", "4", "5", "6c"};
+  QTest::newRow("an empty last line at the bound is replaced, not added")
+      << QStringList{"+1", "+2", "+3", "+4", "+5", "+", "|", "=x"} << QStringList{Dropped(1), "2", "3", "4", "5", "x"};
+}
+
+void ConsoleOutputFormTest::lineBoundAndItsMark() {
+  QFETCH(QStringList, operations);
+  QFETCH(QStringList, expected);
+  TConsoleOutputForm form(nullptr, 5);
+  for (const TPaneOps& ops : kPanes) {
+    form.Clear();
+    Apply(form, ops, operations);
+    QCOMPARE(PaneLines(form, form.*ops.Pane), expected);
+    // The next run starts without the mark and counts anew.
+    form.Clear();
+    Apply(form, ops, {"+a", "+b", "+c", "+d", "+e", "+f"});
+    QCOMPARE(PaneLines(form, form.*ops.Pane), (QStringList{Dropped(1), "b", "c", "d", "e", "f"}));
+  }
+}
+
+void ConsoleOutputFormTest::theDefaultBoundIsAHundredThousandLines() {
+  TConsoleOutputForm form;
+  constexpr int kLines = 100003;
+  for (int i = 1; i <= kLines; ++i) {
+    form.AddErrorLine(std::to_string(i));
+    if (i % 10000 == 0) form.Flush();
+  }
+  form.Flush();
+  const QTextDocument* document = form.ErrorMemo->document();
+  QCOMPARE(document->blockCount(), 100001);
+  QCOMPARE(document->firstBlock().text(), Dropped(3));
+  QCOMPARE(document->firstBlock().next().text(), QString("4"));
+  QCOMPARE(document->lastBlock().text(), QString::number(kLines));
 }
 
 void ConsoleOutputFormTest::followsNewLinesOnlyFromTheBottom() {
@@ -143,19 +389,23 @@ void ConsoleOutputFormTest::followsNewLinesOnlyFromTheBottom() {
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   QScrollBar* bar = form.InfoMemo->verticalScrollBar();
   for (int i = 0; i < 200; ++i) form.AddInfoLine("line " + std::to_string(i));
+  form.Flush();
   QVERIFY(bar->maximum() > 0);
   QCOMPARE(bar->value(), bar->maximum());
 
   // Adding and replacing keep a pane at the bottom at the bottom.
   form.AddInfoLine("  0% processed");
+  form.Flush();
   QCOMPARE(bar->value(), bar->maximum());
   form.ReplaceInfoLine(" 50% processed");
+  form.Flush();
   QCOMPARE(bar->value(), bar->maximum());
 
   // A user reading further up is left there.
   bar->setValue(10);
   form.AddInfoLine("more");
   form.ReplaceInfoLine("more, rewritten");
+  form.Flush();
   QCOMPARE(bar->value(), 10);
 }
 
@@ -170,9 +420,36 @@ void ConsoleOutputFormTest::closingOnlyHides() {
   QVERIFY(!form->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(!alive.isNull());
-  QCOMPARE(PaneLines(form->InfoMemo), QStringList{"kept"});
+  QCOMPARE(PaneLines(*form, form->InfoMemo), QStringList{"kept"});
   form->show();
   QVERIFY(form->isVisible());
+}
+
+void ConsoleOutputFormTest::mainWindowRunnerKeepsNoLines() {
+  test::TGuiFixture fixture;
+  std::filesystem::create_symlink(RATEMILL_TEST_CONVERTER, fixture.AppDir() + "ssrc.exe");
+  const auto form = fixture.CreateMainForm();
+  auto* console = new TConsoleOutputForm(form.get());
+  form->SetConsoleOutputForm(console);
+  form->ComboSampleRate->setCurrentIndex(3);
+  form->ComboBits->setCurrentIndex(3);
+  test::TTempDir sources;
+  const std::string source = sources / "a.wav";
+  test::WriteWav(source, 44100, 16, 2, 441);
+  ::setenv("RATEMILL_TC_STDERR_LINES", "a warning", 1);
+
+  for (int run = 1; run <= 2; ++run) {
+    form->FileList->addItem(QString::fromStdString(source));
+    if (run == 2) fixture.Boxes.Answer(platform::TMessageAnswer::Yes);  // the output of the first run
+    form->StartButton->click();
+    QVERIFY(form->FileList->count() == 0);
+    // The panes show the run's lines, the runner holds none of them.
+    QVERIFY(PaneLines(*console, console->InfoMemo).contains(QString::fromStdString("Source file : " + source)));
+    QVERIFY(PaneLines(*console, console->ErrorMemo).contains("a warning"));
+    QVERIFY(form->ProcessRunner.OutputLines().empty());
+    QVERIFY(form->ProcessRunner.ErrorLines().empty());
+  }
+  ::unsetenv("RATEMILL_TC_STDERR_LINES");
 }
 
 QTEST_MAIN(ConsoleOutputFormTest)
