@@ -1,0 +1,158 @@
+#include "batch/BatchEngine.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "batch/WholeOutput.h"
+#include "platform/FileSystem.h"
+#include "process/ProcessRunner.h"
+
+namespace ratemill {
+
+TBatchEngine::TBatchEngine(platform::IMainThreadQueue& queue, IBatchObserver& observer, TRunnerSetup setup, int maxJobs)
+    : FQueue(queue),
+      FObserver(observer),
+      FSetup(std::move(setup)),
+      FSlots(static_cast<std::size_t>(std::max(1, maxJobs))) {}
+
+TBatchEngine::~TBatchEngine() {
+  for (TSlot& slot : FSlots) {
+    if (!slot.Busy) continue;
+    if (const auto& process = slot.Runner->Process()) process->Terminate(std::chrono::milliseconds(2000));
+    slot.Runner->StopWatching();
+    // The converter may still write for a moment; what it leaves is a
+    // leftover of ours, cleared when its output is planned again.
+    const TBatchJob& job = FJobs[slot.Job];
+    if (!job.TempOutput.empty()) platform::RemoveFile(job.TempOutput);
+  }
+}
+
+void TBatchEngine::Start(std::vector<TBatchJob> jobs) {
+  FJobs = std::move(jobs);
+  FNext = 0;
+  for (const TBatchJob& job : FJobs) {
+    for (const std::string& leftover : job.Leftovers) platform::RemoveFile(leftover);
+  }
+}
+
+bool TBatchEngine::OutputBusy(const std::string& output) const {
+  return std::any_of(FSlots.begin(), FSlots.end(),
+                     [&](const TSlot& slot) { return slot.Busy && FJobs[slot.Job].Output == output; });
+}
+
+bool TBatchEngine::Pump() {
+  while (!FCancelRequested && !FClosing && !FStartFailed && FNext < FJobs.size()) {
+    auto free = std::find_if(FSlots.begin(), FSlots.end(), [](const TSlot& slot) { return !slot.Busy; });
+    if (free == FSlots.end() || OutputBusy(FJobs[FNext].Output)) break;
+    StartJob(*free, FNext++);
+  }
+  const bool running = std::any_of(FSlots.begin(), FSlots.end(), [](const TSlot& slot) { return slot.Busy; });
+  return running || (!FCancelRequested && !FClosing && !FStartFailed && FNext < FJobs.size());
+}
+
+TProcessRunner& TBatchEngine::RunnerOf(TSlot& slot) {
+  if (slot.Runner) return *slot.Runner;
+  slot.Runner = std::make_unique<TProcessRunner>(FQueue);
+  TProcessRunner& runner = *slot.Runner;
+  // The observer gets every line; a runner that kept them too would hold a
+  // whole run's output until the run ends.
+  TConsoleOptions options{TConsoleOption::coOwnerData};
+  if (FSetup.Capture) {
+    options.Include(TConsoleOption::coRedirect);
+    options.Include(TConsoleOption::coSeparateError);
+  }
+  runner.SetConsoleOptions(options);
+  runner.SetPriority(FSetup.Priority);
+  runner.SetStartupInfo(FSetup.StartupInfo);
+  // Its own process group, so that stopping it reaches what it started.
+  runner.SetCreationFlags(TRunnerFlags{TRunnerFlag::cfNewProcGroup});
+  TSlot* owner = &slot;
+  runner.SetOnRead([this, owner](TProcessRunner&, const std::string& s, bool startsOnNewLine) {
+    FObserver.JobOutput(owner->Job, s, startsOnNewLine);
+  });
+  runner.SetOnErrorRead([this, owner](TProcessRunner&, const std::string& s, bool startsOnNewLine) {
+    FObserver.JobErrorOutput(owner->Job, s, startsOnNewLine);
+  });
+  runner.SetOnTerminate([this, owner](TProcessRunner&, std::uint32_t exitCode) { JobFinished(*owner, exitCode); });
+  return runner;
+}
+
+void TBatchEngine::StartJob(TSlot& slot, std::size_t index) {
+  const TBatchJob& job = FJobs[index];
+  TProcessRunner& runner = RunnerOf(slot);
+  runner.SetApplicationName(job.ApplicationName);
+  runner.SetCommandLine(job.CommandLine);
+  runner.StartupInfo().Title = job.Title;
+  slot.Job = index;
+  FObserver.JobStarting(index, job);
+  try {
+    runner.Run();
+  } catch (const std::exception& error) {
+    FStartFailed = true;
+    FObserver.JobStartFailed(index, job, error.what());
+    return;
+  }
+  slot.Busy = true;
+  slot.Order = FStartOrder++;
+}
+
+void TBatchEngine::Cancel() { FCancelRequested = true; }
+
+void TBatchEngine::Close(std::chrono::milliseconds grace) {
+  if (FClosing) return;
+  FClosing = true;
+  for (TSlot& slot : FSlots) {
+    if (!slot.Busy) continue;
+    if (const auto& process = slot.Runner->Process()) process->Terminate(grace);
+  }
+}
+
+std::vector<std::size_t> TBatchEngine::CurrentJobs() const {
+  std::vector<const TSlot*> busy;
+  for (const TSlot& slot : FSlots) {
+    if (slot.Busy) busy.push_back(&slot);
+  }
+  std::sort(busy.begin(), busy.end(), [](const TSlot* a, const TSlot* b) { return a->Order < b->Order; });
+  std::vector<std::size_t> jobs;
+  for (const TSlot* slot : busy) jobs.push_back(slot->Job);
+  return jobs;
+}
+
+TJobResult TBatchEngine::Conclude(const TBatchJob& job, std::uint32_t exitCode) {
+  TJobResult result;
+  result.ExitCode = exitCode;
+  if (job.TempOutput.empty()) {
+    // Written directly (the old batch way): nothing to decide here.
+    result.Accepted = true;
+    return result;
+  }
+  if (exitCode != 0 && FClosing) {
+    result.Reason = "the converter was stopped because Ratemill is closing";
+  } else if (exitCode != 0) {
+    result.Reason = "the converter ended with exit code " + std::to_string(exitCode);
+  } else if (platform::FileKind(job.TempOutput) == platform::TFileKind::fkMissing) {
+    result.Reason = "the converter wrote no output file";
+  } else if (!HasWavHeader(job.TempOutput)) {
+    result.Reason = "the converter's output has no readable WAV header";
+  } else {
+    try {
+      platform::RenameFile(job.TempOutput, job.Output);
+      result.Accepted = true;
+      return result;
+    } catch (const std::exception& error) {
+      result.Reason = std::string("the output could not be put in place: ") + error.what();
+    }
+  }
+  platform::RemoveFile(job.TempOutput);
+  return result;
+}
+
+void TBatchEngine::JobFinished(TSlot& slot, std::uint32_t exitCode) {
+  const std::size_t index = slot.Job;
+  slot.Busy = false;
+  const TJobResult result = Conclude(FJobs[index], exitCode);
+  FObserver.JobEnded(index, FJobs[index], result);
+}
+
+}  // namespace ratemill
