@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/arguments/WavHeaderReader.h"
+#include "arguments/WavHeaderReader.h"
 
 namespace ratemill {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "arguments/WavHeaderReader.h"
 #include "batch/WholeOutput.h"
-#include "frontend/arguments/WavHeaderReader.h"
 #include "platform/DirectorySearch.h"
 
 namespace ratemill {

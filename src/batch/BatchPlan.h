@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "arguments/ConverterArguments.h"
 #include "batch/BatchJob.h"
-#include "frontend/arguments/ConverterArguments.h"
 #include "platform/FileSystem.h"
 
 namespace ratemill {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/arguments/WavHeaderReader.h"
+#include "arguments/WavHeaderReader.h"
 
 namespace ratemill {
 

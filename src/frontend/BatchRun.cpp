@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frontend/BatchLauncher.h"
+#include "arguments/BatchLauncher.h"
+#include "arguments/ConverterArguments.h"
+#include "arguments/WavHeaderReader.h"
 #include "frontend/ConsoleOutputForm.h"
 #include "frontend/EventGuard.h"
 #include "frontend/FilenameEdit.h"
 #include "frontend/RunStatusModel.h"
-#include "frontend/arguments/ConverterArguments.h"
-#include "frontend/arguments/WavHeaderReader.h"
 #include "i18n/MessageFormat.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

@@ -1,7 +1,7 @@
 #include <QLineEdit>
 
+#include "arguments/AttenuationText.h"
 #include "frontend/MainForm.h"
-#include "frontend/arguments/AttenuationText.h"
 
 namespace ratemill {
 

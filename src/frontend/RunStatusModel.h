@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "arguments/WavHeaderReader.h"
 #include "batch/RunOverview.h"
-#include "frontend/arguments/WavHeaderReader.h"
 
 class QTimer;
 

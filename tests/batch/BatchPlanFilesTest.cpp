@@ -8,8 +8,8 @@
 
 #include "TempDir.h"
 #include "WavFixture.h"
+#include "arguments/WavHeaderReader.h"
 #include "batch/BatchPlan.h"
-#include "frontend/arguments/WavHeaderReader.h"
 
 namespace ratemill {
 namespace {

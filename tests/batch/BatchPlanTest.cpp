@@ -15,9 +15,9 @@
 
 #include "TempDir.h"
 #include "WavFixture.h"
+#include "arguments/WavHeaderReader.h"
 #include "batch/BatchPlan.h"
 #include "batch/WholeOutput.h"
-#include "frontend/arguments/WavHeaderReader.h"
 
 namespace ratemill {
 namespace {

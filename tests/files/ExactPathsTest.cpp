@@ -22,10 +22,10 @@
 
 #include "GuiFixture.h"
 #include "WavFixture.h"
+#include "arguments/WavHeaderReader.h"
 #include "frontend/ConsoleOutputForm.h"
 #include "frontend/FilenameEdit.h"
 #include "frontend/MainForm.h"
-#include "frontend/arguments/WavHeaderReader.h"
 
 using namespace ratemill;
 

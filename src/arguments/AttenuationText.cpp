@@ -1,4 +1,4 @@
-#include "frontend/arguments/AttenuationText.h"
+#include "arguments/AttenuationText.h"
 
 namespace ratemill {
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/arguments/ConverterArguments.h"
+#include "arguments/ConverterArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "frontend/arguments/WavHeaderReader.h"
+#include "arguments/WavHeaderReader.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 

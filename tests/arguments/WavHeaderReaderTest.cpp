@@ -1,4 +1,4 @@
-#include "frontend/arguments/WavHeaderReader.h"
+#include "arguments/WavHeaderReader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "frontend/BatchLauncher.h"
-#include "frontend/arguments/BatchScript.h"
+#include "arguments/BatchLauncher.h"
+#include "arguments/BatchScript.h"
 #include "platform/FileSystem.h"
 
 namespace ratemill {

@@ -1,4 +1,4 @@
-#include "frontend/arguments/BatchScript.h"
+#include "arguments/BatchScript.h"
 
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"

@@ -8,7 +8,7 @@
 
 #include "TempDir.h"
 #include "WavFixture.h"
-#include "frontend/BatchLauncher.h"
+#include "arguments/BatchLauncher.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessServices.h"
 

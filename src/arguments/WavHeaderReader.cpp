@@ -1,4 +1,4 @@
-#include "frontend/arguments/WavHeaderReader.h"
+#include "arguments/WavHeaderReader.h"
 
 #include "platform/FileSystem.h"
 

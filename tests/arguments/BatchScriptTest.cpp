@@ -1,4 +1,4 @@
-#include "frontend/arguments/BatchScript.h"
+#include "arguments/BatchScript.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "frontend/arguments/ConverterArguments.h"
+#include "arguments/ConverterArguments.h"
 
 namespace ratemill {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "frontend/BatchLauncher.h"
-#include "frontend/arguments/BatchScript.h"
+#include "arguments/BatchLauncher.h"
+#include "arguments/BatchScript.h"
 #include "platform/CommandLine.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"

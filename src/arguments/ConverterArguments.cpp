@@ -1,8 +1,8 @@
-#include "frontend/arguments/ConverterArguments.h"
+#include "arguments/ConverterArguments.h"
 
 #include <charconv>
 
-#include "frontend/arguments/WavHeaderReader.h"
+#include "arguments/WavHeaderReader.h"
 #include "platform/FileSystem.h"
 
 namespace ratemill {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "TempDir.h"
-#include "frontend/BatchLauncher.h"
+#include "arguments/BatchLauncher.h"
 #include "platform/CommandLine.h"
 #include "platform/Errors.h"
 
