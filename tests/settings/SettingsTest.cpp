@@ -70,7 +70,7 @@ class SettingsTest : public QObject {
   void roundTripKeepsEveryOption_data();
   void roundTripKeepsEveryOption();
   void saveKeepsWhatItDoesNotOwn();
-  void listWithoutSelectionIsSavedAsMinusOneAndComesBackAsEntryZero();
+  void listWithoutSelectionIsSavedAsEntryZero();
   void unsavedOptionsStartFromTheirInitialState();
 };
 
@@ -236,7 +236,7 @@ void SettingsTest::saveKeepsWhatItDoesNotOwn() {
   QVERIFY(!next->TempFilenameEdit->ReadOnly());
 }
 
-void SettingsTest::listWithoutSelectionIsSavedAsMinusOneAndComesBackAsEntryZero() {
+void SettingsTest::listWithoutSelectionIsSavedAsEntryZero() {
   test::TGuiFixture fixture;
   fixture.AddConverter();
   auto form = fixture.CreateMainForm();
@@ -245,9 +245,11 @@ void SettingsTest::listWithoutSelectionIsSavedAsMinusOneAndComesBackAsEntryZero(
 
   form->SaveSettings();
 
+  // No selection keeps the source's rate and the converter's noise shape,
+  // as entry 0 does, and is stored as that entry.
   const std::string written = test::ReadFile(fixture.SettingsFile());
-  QVERIFY2(written.find("Samplerate=-1\r\n") != std::string::npos, written.c_str());
-  QVERIFY2(written.find("Rauschen=-1\r\n") != std::string::npos, written.c_str());
+  QVERIFY2(written.find("Samplerate=0\r\n") != std::string::npos, written.c_str());
+  QVERIFY2(written.find("Rauschen=0\r\n") != std::string::npos, written.c_str());
   form.reset();
   auto next = fixture.CreateMainForm();
   QCOMPARE(next->ComboSampleRate->currentIndex(), 0);
