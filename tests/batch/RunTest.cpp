@@ -442,7 +442,7 @@ TEST_F(Run, AMissingOutputFolderIsCreatedWhenTheAnswerIsYes) {
   EXPECT_TRUE(Execute({Source("a.wav")}));
   const std::string folder = Outputs / "new/deeper/";
   EXPECT_NE(std::find(View.Events.begin(), View.Events.end(),
-                      "ask Das Zielverzeichnis " + folder + " existiert nicht. Soll es angelegt werden?"),
+                      "ask Das Verzeichnis " + folder + " existiert nicht. Soll es erzeugt werden?"),
             View.Events.end());
   EXPECT_TRUE(std::filesystem::exists(folder + "a_48-24.wav"));
 }
