@@ -7,6 +7,7 @@
 #include "arguments/BatchLauncher.h"
 #include "batch/BatchEngine.h"
 #include "i18n/MessageFormat.h"
+#include "i18n/TextCatalogue.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessServicesChild.h"
@@ -46,6 +47,22 @@ void AddLine(std::vector<std::string>& lines, const std::string& s, bool startsO
 }
 
 }  // namespace
+
+TRunTexts ReadRunTexts(const platform::TIniFile& languageFile) {
+  TRunTexts texts;
+  texts.NoTempFileFolder = ReadWindowText(languageFile, TTextId::NoTmpFileName);
+  texts.InvalidAttenuation = ReadWindowText(languageFile, TTextId::InvalidAttenuation);
+  texts.NoFiles = ReadWindowText(languageFile, TTextId::NoFilesSelected);
+  texts.CreateFolderQuery = ReadWindowText(languageFile, TTextId::CreateNewDirQuery);
+  texts.OutputExistsReason = ReadWindowText(languageFile, TTextId::OutputExistsReason);
+  texts.Summary.Files = ReadWindowText(languageFile, TTextId::SummaryFiles);
+  texts.Summary.OneFile = ReadWindowText(languageFile, TTextId::SummaryOneFile);
+  texts.Summary.Converted = ReadWindowText(languageFile, TTextId::SummaryConverted);
+  texts.Summary.Failed = ReadWindowText(languageFile, TTextId::SummaryFailed);
+  texts.Summary.Skipped = ReadWindowText(languageFile, TTextId::SummarySkipped);
+  texts.Summary.Cancelled = ReadWindowText(languageFile, TTextId::SummaryCancelled);
+  return texts;
+}
 
 struct TRun::TState : IBatchObserver {
   TState(platform::IMainThreadQueue& queue, IRunView& view, TRunSettings settings, TRunOptions options)

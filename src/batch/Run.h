@@ -58,6 +58,15 @@ struct TRunTexts {
   TSummaryTexts Summary;
 };
 
+namespace platform {
+class TIniFile;
+}
+
+// The run's texts from a language file (`LanguageFileName`), as the window
+// shows them; a text the file lacks keeps its built-in default. The fixed
+// texts the window does not translate stay as they are.
+TRunTexts ReadRunTexts(const platform::TIniFile& languageFile);
+
 // How one run is carried out, beside what it converts (`TRunSettings`).
 struct TRunOptions {
   // The program's folder and the data folder, each ending with a delimiter:

@@ -15,6 +15,8 @@
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "WavFixture.h"
+#include "i18n/TextCatalogue.h"
+#include "platform/IniFile.h"
 #include "platform/PlainMainThreadQueue.h"
 
 namespace ratemill {
@@ -460,6 +462,26 @@ TEST_F(Run, AConverterThatCannotStartEndsTheRun) {
   ASSERT_TRUE(View.End.has_value());
   EXPECT_TRUE(View.End->StartFailed);
   EXPECT_FALSE(View.End->NameFailures);
+}
+
+// Without a language file the run speaks as its built-in texts do; the
+// shipped English file changes every text it holds.
+TEST(RunTexts, BuiltInTextsAreTheCataloguesAndALanguageFileReplacesThem) {
+  test::TTempDir dir;
+  const auto all = [](const TRunTexts& t) {
+    return std::vector<std::string>{t.NoTempFileFolder,   t.InvalidAttenuation, t.NoFiles,          t.CreateFolderQuery,
+                                    t.OutputExistsReason, t.Summary.Files,      t.Summary.OneFile,  t.Summary.Converted,
+                                    t.Summary.Failed,     t.Summary.Skipped,    t.Summary.Cancelled};
+  };
+  EXPECT_EQ(all(ReadRunTexts(platform::TIniFile(dir / "missing.ini"))), all(TRunTexts{}));
+
+  std::string language;
+  for (const TTextRow& row : TextCatalogue()) {
+    language += "[" + row.WindowSection + "]\n" + row.WindowKey + "=english " + row.WindowKey + "\n";
+  }
+  test::WriteFile(dir / "language.ini", language);
+  const std::vector<std::string> read = all(ReadRunTexts(platform::TIniFile(dir / "language.ini")));
+  for (const std::string& text : read) EXPECT_EQ(text.rfind("english ", 0), 0u) << text;
 }
 
 }  // namespace
