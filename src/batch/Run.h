@@ -119,6 +119,9 @@ struct TRunProgressInfo {
   std::optional<std::chrono::seconds> TimeLeft;
   // The entries whose converters run now, oldest first.
   std::vector<std::size_t> Running;
+  // How many converters run at once: with one, lines are handed over as
+  // they arrive; with more, per file when it ends.
+  int Converters = 1;
 };
 
 // How the run ended, handed to the view once at its end.
@@ -192,7 +195,8 @@ class IRunView {
   // `KeepLines`, `held` holds the lines the converter wrote; else it is empty.
   virtual void FileEnded(const TFileOutcome& outcome, const TFileLines& held) = 0;
   virtual void ProgressChanged(const TRunProgressInfo& progress) = 0;
-  // Once, at the end of a run that got past its checks.
+  // Once, at the end of a run that got past its checks and questions (a
+  // close while the questions are asked ends the run without it).
   virtual void RunEnded(const TRunEnd& end) = 0;
 
   // Waits until something happens (a converter's notice, a user's action)
@@ -204,8 +208,6 @@ class IRunView {
   // temporary outputs removed; the run ends as soon as they are gone.
   virtual bool CloseRequested() = 0;
 };
-
-class TRunEngineObserver;
 
 // One run from its checks to its end, free of any toolkit: the window and
 // the command line both drive their runs through it.
@@ -234,7 +236,6 @@ class TRun {
   const TArgumentFragments& Fragments() const;
 
  private:
-  friend class TRunEngineObserver;
   struct TState;
   std::unique_ptr<TState> FState;
 };
