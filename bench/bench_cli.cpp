@@ -96,9 +96,10 @@ void BM_PerFileCost(benchmark::State& state) {
   ratemill::test::TTempDir sources;
   ratemill::test::TTempDir outputs;
   EmptySources(sources, kFiles);
-  const std::string loop = "for f in " + ShellQuote(sources.Path()) + "*.wav; do " + program.Converter() +
+  // Parameter expansion only: no process per file beside the converter's.
+  const std::string loop = "for f in " + ShellQuote(sources.Path()) + "*.wav; do n=${f##*/}; " + program.Converter() +
                            " --rate 48000 --bits 24 --dither 2 \"$f\" " + ShellQuote(outputs.Path()) +
-                           "\"$(basename \"${f%.wav}\")_48-24.wav\"; done";
+                           "\"${n%.wav}_48-24.wav\"; done";
   const std::string cli = program.Cli() + " -j 1 --rate 48000 --bits 24 --dither 2 --output " +
                           ShellQuote(outputs.Path()) + " " + ShellQuote(sources.Path());
   for (auto _ : state) {

@@ -175,6 +175,6 @@ mkdir -p "$reports"
 N=3
 # As in the README, with this machine as the only login.
 timeout 120 parallel -j1 --sshlogin : ratemill-cli --rate 48000 --bits 24 --output "$out" \
-  --report "$reports"/shard-{}.jsonl --shard {}/$N "$sources" ::: $(seq $N) ||
-  fail "GNU parallel's shards did not all succeed"
+  --report "$reports"/shard-{}.jsonl --shard {}/$N "$sources" ::: $(seq $N) > "$work/parallel.log" 2>&1 ||
+  fail "GNU parallel's shards did not all succeed: $(cat "$work/parallel.log")"
 check_run "$work/parallel-calls.txt" "$reports" "$out" "GNU parallel with 3 shards"

@@ -176,7 +176,9 @@ void TCliView::FileEnded(const TFileOutcome& outcome, const TFileLines& held) {
   }
   if (!line.empty()) {
     if (outcome.State == TFileState::Failed) {
-      for (const std::string& error : errors) line += "\n    " + error;
+      for (const std::string& error : errors) {
+        if (!error.empty()) line += "\n    " + error;
+      }
     }
     Note(line);
   }

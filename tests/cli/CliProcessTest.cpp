@@ -222,6 +222,33 @@ TEST_F(CliProcess, ExitStatusSaysHowTheRunWent) {
   }
 }
 
+// Off a terminal each finished file gets a line on standard error; with
+// --quiet only the failures do, with the converter's own error lines.
+TEST_F(CliProcess, OneLinePerFileOrOnlyFailuresWhenQuiet) {
+  Env.Set("RATEMILL_TC_RULES", "b.wav:FAIL_AT=50");
+  const std::string a = Source("a.wav");
+  const std::string b = Source("b.wav");
+  const std::vector<std::string> base{"--rate", "48000", "--bits", "24", "--output", Out.Path(), "--overwrite"};
+  std::vector<std::string> arguments = base;
+  arguments.insert(arguments.end(), {a, b});
+  TResult result = Run(arguments);
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_NE(result.Err.find("converted " + a + " -> " + Out / "a_48-24.wav" + "\n"), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("failed " + b + ": "), std::string::npos) << result.Err;
+  EXPECT_EQ(result.Err.find("\x1b["), std::string::npos) << "no status line off a terminal";
+  EXPECT_TRUE(result.Out.empty());
+
+  arguments = base;
+  arguments.insert(arguments.end(), {"--quiet", a, b});
+  result = Run(arguments);
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err.find(a), std::string::npos) << result.Err;
+  EXPECT_EQ(result.Err.rfind("failed " + b + ": ", 0), 0u) << result.Err;
+  // The stand-in's error line follows its failure.
+  EXPECT_NE(result.Err.find("\n    "), std::string::npos) << result.Err;
+  EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 2) << result.Err;
+}
+
 // It never asks: an existing output is skipped with a note and stays as it
 // was, unless --overwrite; both end with 0.
 TEST_F(CliProcess, ExistingOutputIsSkippedUnlessOverwriteIsGiven) {
