@@ -41,12 +41,14 @@ enum class TRunProblem {
 // language hands in its own. "%1", "%2", "%3" stand for the values named.
 // The defaults are the German texts built into the program.
 struct TRunTexts {
-  std::string NoTempFileFolder = "Bitte einen gültigen Pfad für die temporäre Datei angeben!";
-  std::string InvalidAttenuation = "Der Wert für die Abschwächung ist keine Zahl!";
-  std::string NoFiles = "Keine Dateien ausgewählt!";
+  std::string NoTempFileFolder =
+      "Sie haben keinen Dateinamen für den Parameter TmpFile angegeben. Bitte wählen Sie einen Pfad.";
+  std::string InvalidAttenuation =
+      "Ungültiger Wert im Feld „Abschwächer“: bitte eine Zahl in dB eingeben, zum Beispiel 0 oder 1.5.";
+  std::string NoFiles = "Achtung! Keine Dateien ausgewählt!";
   std::string MissingConverter = "Fehler! Datei ssrc.exe nicht im Programmverzeichnis vorhanden!";
-  // %1: the folder. A "%s" in its place (the window's catalogue text) is taken too.
-  std::string CreateFolderQuery = "Das Zielverzeichnis %1 existiert nicht. Soll es angelegt werden?";
+  // %1 or, as in the catalogue's texts, %s: the folder.
+  std::string CreateFolderQuery = "Das Verzeichnis %s existiert nicht. Soll es erzeugt werden?";
   // %1: the output.
   std::string OverwriteQuery = "Zieldatei %1 bereits vorhanden. Überschreiben?";
   // The reason of a file skipped because its output exists.
@@ -55,6 +57,15 @@ struct TRunTexts {
   std::string CannotStart = "Das Programm %1 kann nicht gestartet werden.\nDatei: %2\n%3";
   TSummaryTexts Summary;
 };
+
+namespace platform {
+class TIniFile;
+}
+
+// The run's texts from a language file (`LanguageFileName`), as the window
+// shows them; a text the file lacks keeps its built-in default. The fixed
+// texts the window does not translate stay as they are.
+TRunTexts ReadRunTexts(const platform::TIniFile& languageFile);
 
 // How one run is carried out, beside what it converts (`TRunSettings`).
 struct TRunOptions {
