@@ -1,5 +1,7 @@
 #include "cli/CliProgram.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -22,6 +24,13 @@ namespace ratemill::cli {
 namespace {
 
 constexpr const char* kSettingsFileName = "Ratemill.ini";
+// A run keeps a few kilobytes per file (its plan, the converter calls), so a
+// long list goes through in parts of this many files, one run each: memory
+// stays the same for a hundred or a million files. The converters drain
+// only at the end of a part, which costs little against this many files.
+constexpr std::size_t kFilesPerPart = 2000;
+// What an empty source weighs in the progress, in bytes.
+constexpr std::uint64_t kWeightPerFile = 1024;
 
 void Complain(const std::string& text) { platform::WriteStandardError("ratemill-cli: " + text + "\n"); }
 
@@ -130,6 +139,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   TViewOptions viewOptions;
   viewOptions.Terminal = platform::StandardErrorIsTerminal();
   viewOptions.Quiet = options.Quiet;
+  viewOptions.Summary = CommandLineTexts().Summary;
   TCliView view(queue, viewOptions, report.get());
 
   if (options.ResumeFile) {
@@ -164,14 +174,33 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   runOptions.KeepLines = true;
   runOptions.Texts = CommandLineTexts();
 
-  TRun run(queue, view, settings, runOptions);
-  view.SetRun(&run);
+  // Each file's weight in the progress: its size, and a little for an
+  // empty one, so that it still moves the figure.
+  std::vector<std::uint64_t> weights;
+  weights.reserve(sources.size());
+  std::uint64_t total = 0;
+  for (const std::string& source : sources) {
+    weights.push_back(platform::FileFacts(source).Size + kWeightPerFile);
+    total += weights.back();
+  }
+  view.Start(sources.size(), total);
   {
     // From here on Ctrl-C and SIGTERM close the run: the converters are
     // stopped and their partial outputs removed before the program ends.
     platform::TStopRequests stops([&view] { view.RequestStop(); });
-    run.Execute(sources);
+    for (std::size_t first = 0; first < sources.size() && !view.Ended(); first += kFilesPerPart) {
+      const std::size_t end = std::min(sources.size(), first + kFilesPerPart);
+      const std::vector<std::string> part(sources.begin() + static_cast<std::ptrdiff_t>(first),
+                                          sources.begin() + static_cast<std::ptrdiff_t>(end));
+      std::uint64_t weight = 0;
+      for (std::size_t i = first; i < end; ++i) weight += weights[i];
+      TRun run(queue, view, settings, runOptions);
+      view.BeginPart(&run, weight);
+      run.Execute(part);
+      view.EndPart();
+    }
   }
+  view.Finish();
   return view.ExitStatus();
 }
 

@@ -14,6 +14,8 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 // A status line longer than the terminal would wrap, and redrawing would
 // then clear only its last row; 79 columns fit every terminal.
 constexpr std::size_t kStatusWidth = 79;
+// The time left is shown once the run has gone on this long.
+constexpr double kSteadyAfterSeconds = 3.0;
 // How many of a failed converter's error lines follow its failure.
 constexpr std::size_t kQuotedErrorLines = 5;
 
@@ -69,10 +71,34 @@ void TCliView::Note(const std::string& line) {
 int TCliView::ExitStatus() const {
   if (stopRequested_) return kExitInterrupted;
   if (usageProblem_) return kExitUsage;
-  if (problem_) return kExitFailed;
-  if (!runEnded_) return failures_ > 0 ? kExitFailed : kExitConverted;
-  if (failures_ > 0 || end_.Counts.Cancelled > 0 || end_.StartFailed) return kExitFailed;
+  if (problem_ || failures_ > 0 || counts_.Cancelled > 0 || startFailed_) return kExitFailed;
   return kExitConverted;
+}
+
+void TCliView::Start(std::size_t files, std::uint64_t weight) {
+  totalFiles_ = files;
+  totalWeight_ = weight;
+  start_ = Clock::now();
+}
+
+void TCliView::BeginPart(const TRun* run, std::uint64_t weight) {
+  run_ = run;
+  partWeight_ = weight;
+}
+
+void TCliView::EndPart() {
+  weightBefore_ += partWeight_;
+  partWeight_ = 0;
+  run_ = nullptr;
+}
+
+void TCliView::Finish() {
+  StopTicker();
+  ClearStatus();
+  statusShown_ = false;
+  counts_.Files = totalFiles_;
+  counts_.Elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_);
+  if (!options_.Quiet && !problem_ && totalFiles_ > 0) Write(RunSummary(counts_, options_.Summary) + "\n");
 }
 
 void TCliView::Problem(TRunProblem problem, const std::string& text) {
@@ -106,7 +132,7 @@ void TCliView::DryRunCall(std::size_t, const std::string& call) { platform::Writ
 
 void TCliView::ConvertingStarted(const TRunProgressInfo& progress) {
   // A run whose files were all skipped has nothing to show progress of.
-  if (options_.Terminal && !options_.Quiet && progress.Files > 0) {
+  if (options_.Terminal && !options_.Quiet && progress.Files > 0 && !statusShown_) {
     statusShown_ = true;
     statusDirty_ = true;
     DrawStatus();
@@ -153,6 +179,13 @@ void TCliView::FileEnded(const TFileOutcome& outcome, const TFileLines& held) {
   const bool failed = outcome.State == TFileState::Failed ||
                       (outcome.State == TFileState::Skipped && outcome.SkipCause == TSkipCause::NotConvertible);
   if (failed) ++failures_;
+  ++filesEnded_;
+  switch (outcome.State) {
+    case TFileState::Done: ++counts_.Converted; break;
+    case TFileState::Failed: ++counts_.Failed; break;
+    case TFileState::Skipped: ++counts_.Skipped; break;
+    default: ++counts_.Cancelled; break;
+  }
 
   std::string line;
   switch (outcome.State) {
@@ -192,16 +225,15 @@ void TCliView::ReportSkipped(const std::string& source, const std::string& outpu
   record.State = TFileState::Skipped;
   record.Reason = reason;
   if (report_ != nullptr) report_->Write(record);
+  ++filesEnded_;
+  ++counts_.Skipped;
   if (!options_.Quiet) Note("skipped " + source + ": " + reason);
 }
 
 void TCliView::RunEnded(const TRunEnd& end) {
-  runEnded_ = true;
-  end_ = end;
-  StopTicker();
-  ClearStatus();
-  statusShown_ = false;
-  if (!options_.Quiet && !end.Summary.empty()) Write(end.Summary + "\n");
+  // Each file's end has been counted as it came; the summary waits for the
+  // last part.
+  if (end.StartFailed) startFailed_ = true;
 }
 
 void TCliView::WaitForEvents() {
@@ -218,9 +250,17 @@ void TCliView::StatusChanged() {
 std::string TCliView::StatusText() const {
   if (run_ == nullptr) return "";
   const TRunProgressInfo progress = run_->Progress();
-  std::string text =
-      std::to_string(progress.Ended) + "/" + std::to_string(progress.Files) + " files " + Percent(progress.Fraction);
-  if (progress.TimeLeft) text += "  " + ClockText(*progress.TimeLeft) + " left";
+  const double fraction =
+      totalWeight_ == 0 ? 0.0
+                        : (static_cast<double>(weightBefore_) + progress.Fraction * static_cast<double>(partWeight_)) /
+                              static_cast<double>(totalWeight_);
+  std::string text = std::to_string(filesEnded_) + "/" + std::to_string(totalFiles_) + " files " + Percent(fraction);
+  // The run's own pace so far, once a few seconds give a stable figure.
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  if (elapsed >= kSteadyAfterSeconds && fraction > 0.01 && fraction < 1.0) {
+    const auto left = static_cast<long long>(elapsed * (1.0 - fraction) / fraction + 0.5);
+    text += "  " + ClockText(std::chrono::seconds(left)) + " left";
+  }
   std::string running;
   for (std::size_t entry : progress.Running) {
     if (entry >= entries_.size()) continue;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,8 @@ struct TViewOptions {
   bool Terminal = false;
   // Only failures are printed.
   bool Quiet = false;
+  // The words of the summary at the end.
+  TSummaryTexts Summary;
 };
 
 // The command line's side of a run: prints what happens on standard error
@@ -39,8 +42,17 @@ class TCliView : public IRunView {
   TCliView(const TCliView&) = delete;
   TCliView& operator=(const TCliView&) = delete;
 
-  // The run whose progress the status line shows; set before `Execute`.
-  void SetRun(const TRun* run) { run_ = run; }
+  // A long list is converted in parts, one `TRun` each, so that what a run
+  // keeps per file stays small; the view adds them up. `Start` once with
+  // the whole list's number of files and their weight (data sizes), then
+  // `BeginPart` before each part's `Execute` with its run and weight,
+  // `EndPart` after it, and `Finish` at the end (the summary).
+  void Start(std::size_t files, std::uint64_t weight);
+  void BeginPart(const TRun* run, std::uint64_t weight);
+  void EndPart();
+  void Finish();
+  // The run ended in its checks, or a stop was requested: no further part.
+  bool Ended() const { return problem_ || stopRequested_; }
   // Any thread: the running converters are to be stopped and the run ended.
   void RequestStop();
   // A file that was not handed to the run, reported as skipped.
@@ -92,9 +104,17 @@ class TCliView : public IRunView {
   bool stopNoted_ = false;
   bool problem_ = false;
   bool usageProblem_ = false;
-  bool runEnded_ = false;
-  TRunEnd end_;
   std::size_t failures_ = 0;
+  bool startFailed_ = false;
+  TRunCounts counts_;
+
+  // The whole list, over all parts.
+  std::size_t totalFiles_ = 0;
+  std::size_t filesEnded_ = 0;
+  std::uint64_t totalWeight_ = 0;
+  std::uint64_t weightBefore_ = 0;  // of the parts that ended
+  std::uint64_t partWeight_ = 0;
+  Clock::time_point start_{};
 
   std::vector<std::string> entries_;
   // The error lines of each running file, for the reason of a failure.

@@ -467,5 +467,27 @@ TEST_F(CliProcess, DryRunPrintsEachCallAndConvertsNothing) {
   EXPECT_FALSE(platform::FileExists(Record)) << "no converter ran";
 }
 
+// A long list goes through in parts (a run each, so memory stays flat);
+// together they hand every file to the converter once, in list order.
+TEST_F(CliProcess, LongListIsCoveredOnceAcrossItsParts) {
+  constexpr int kFiles = 4321;  // more than two parts
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = In / ("f" + std::to_string(100000 + i) + ".wav");
+    test::WriteFile(path, "");
+    expected.push_back("\"" + path + "\" \"" + Out / ("f" + std::to_string(100000 + i) + "_48-24.wav") + "\"");
+  }
+  const TResult result = Run({"--dry-run", "--rate", "48000", "--bits", "24", "--output", Out.Path(), In.Path()});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  std::vector<std::string> calls;
+  std::size_t start = 0;
+  for (std::size_t end; (end = result.Out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = result.Out.substr(start, end - start);
+    const std::size_t quote = line.find('"');
+    calls.push_back(quote == std::string::npos ? line : line.substr(quote));
+  }
+  EXPECT_EQ(calls, expected);
+}
+
 }  // namespace
 }  // namespace ratemill
