@@ -325,6 +325,8 @@ TEST_F(CliProcess, ResumeAfterAKilledRunConvertsExactlyTheRest) {
   std::vector<std::string> sources;
   for (int i = 0; i < 6; ++i) sources.push_back(Source("f" + std::to_string(i) + ".wav"));
   Env.Set("RATEMILL_TC_SLEEP_MS", "250");
+  const std::string times = Logs / "times.txt";
+  Env.Set("RATEMILL_TC_TIMES", times);
   std::vector<std::string> arguments{"--rate", "48000",    "--bits",   "24",       "-j",
                                      "1",      "--output", Out.Path(), "--report", Report};
   arguments.insert(arguments.end(), sources.begin(), sources.end());
@@ -334,11 +336,16 @@ TEST_F(CliProcess, ResumeAfterAKilledRunConvertsExactlyTheRest) {
     child.Signal(SIGKILL);
     EXPECT_EQ(child.Wait().Status, 128 + SIGKILL);
   }
-  // The converter it left running ends by itself.
-  ASSERT_TRUE(WaitUntil([&] {
-    return ConvertedSources(Record).size() == ReadReport(Report).size() + 1 || !HasTemporaryFile(Out.Path());
-  }));
-  std::this_thread::sleep_for(400ms);
+  // The converter it left running ends by itself: it finishes (each call
+  // the stand-in began then has its line of times) or dies of the broken
+  // pipe at its next progress line, which leaves no line; either way it is
+  // gone well within a second of its 250 ms.
+  const auto ended = [&] {
+    const std::string text = platform::FileExists(times) ? test::ReadFile(times) : "";
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == ConvertedSources(Record).size();
+  };
+  WaitUntil(ended, 2s);
+  Env.Unset("RATEMILL_TC_TIMES");
 
   // Every line is a whole record: the reader finds as many as there are lines.
   const std::string text = test::ReadFile(Report);
