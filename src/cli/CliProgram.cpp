@@ -139,6 +139,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   TViewOptions viewOptions;
   viewOptions.Terminal = platform::StandardErrorIsTerminal();
   viewOptions.Quiet = options.Quiet;
+  viewOptions.DryRun = options.DryRun;
   viewOptions.Summary = CommandLineTexts().Summary;
   TCliView view(queue, viewOptions, report.get());
 

@@ -98,7 +98,8 @@ void TCliView::Finish() {
   statusShown_ = false;
   counts_.Files = totalFiles_;
   counts_.Elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_);
-  if (!options_.Quiet && !problem_ && totalFiles_ > 0) Write(RunSummary(counts_, options_.Summary) + "\n");
+  if (!options_.Quiet && !options_.DryRun && !problem_ && totalFiles_ > 0)
+    Write(RunSummary(counts_, options_.Summary) + "\n");
 }
 
 void TCliView::Problem(TRunProblem problem, const std::string& text) {

@@ -25,6 +25,8 @@ struct TViewOptions {
   bool Terminal = false;
   // Only failures are printed.
   bool Quiet = false;
+  // Nothing is converted, so nothing is summed up.
+  bool DryRun = false;
   // The words of the summary at the end.
   TSummaryTexts Summary;
 };

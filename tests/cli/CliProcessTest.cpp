@@ -472,6 +472,7 @@ TEST_F(CliProcess, DryRunPrintsEachCallAndConvertsNothing) {
   }
   EXPECT_TRUE(NamesIn(Out.Path()).empty());
   EXPECT_FALSE(platform::FileExists(Record)) << "no converter ran";
+  EXPECT_EQ(result.Err.find("converted"), std::string::npos) << "no summary of conversions that did not happen";
 }
 
 // A long list goes through in parts (a run each, so memory stays flat);
