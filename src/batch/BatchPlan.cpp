@@ -100,6 +100,7 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, co
     entry.Job.Chosen.BitsPerSample = FragmentValue<std::uint16_t>(options.Fragments.FArgBits, " --bits ");
     entry.Job.Named = NamedFormat(options, entry.Job.Chosen, header);
     if (facts.Size > TWavHeaderReader::HeaderSize) entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
+    entry.Job.DataSize = entry.DataSize;
     entry.OutputExists = files.Kind(output) == platform::TFileKind::fkRegular;
     if (auto same = lastWithOutput.find(output); same != lastWithOutput.end()) entry.SameOutputBefore = same->second;
     lastWithOutput[output] = static_cast<int>(plan.size());
