@@ -16,7 +16,7 @@ top=$(pwd)
 build=${1:-build-windows}
 
 # Only what is missing is installed.
-needed=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build googletest)
+needed=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build googletest dpkg-dev pkg-config)
 if [[ ${RATEMILL_WINDOWS_CORE_ONLY:-0} != 1 ]]; then
   # The host's moc, rcc and uic of the same Qt version; fonts for the window
   # tests; unpacking the archive.
@@ -49,7 +49,52 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >/dev/null 2>&1 || true
 
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# 0. libsndfile for Windows, cross-built from Debian's source package of the
+# version the native build links, static and without the external codecs.
+# It is installed into a prefix in the build folder and rebuilt only when
+# that version changes; CMake finds it through pkg-config as on Linux.
+sndfile_version=$(dpkg-query -W -f='${source:Version}' libsndfile1-dev 2>/dev/null ||
+  apt-cache policy libsndfile1-dev | awk '/Candidate:/ {print $2}')
+sndfile=$build/sndfile-mingw
+sndfile_stamp=$sndfile/version
+if [[ ! -f $sndfile_stamp || $(cat "$sndfile_stamp") != "$sndfile_version" ]]; then
+  # Debian's source packages need a deb-src entry; one is added for the
+  # suites of the binary entries when none exists.
+  if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    for list in /etc/apt/sources.list.d/*.sources; do
+      [[ -f $list ]] || continue
+      sed -E 's/^Types:[[:space:]]*deb$/Types: deb-src/' "$list" |
+        $sudo tee "/etc/apt/sources.list.d/src-$(basename "$list")" >/dev/null
+    done
+    if [[ -f /etc/apt/sources.list ]]; then
+      sed -nE 's/^deb (.*)$/deb-src \1/p' /etc/apt/sources.list |
+        $sudo tee /etc/apt/sources.list.d/src-sources.list >/dev/null
+    fi
+    $sudo apt-get update
+  fi
+  sources=$build/sndfile-source
+  rm -rf "$sources" "$sndfile"
+  mkdir -p "$sources"
+  (cd "$sources" && apt-get source --only-source "libsndfile=$sndfile_version")
+  source_dir=$(find "$sources" -mindepth 1 -maxdepth 1 -type d -name 'libsndfile-*' | head -n1)
+  cmake -S "$source_dir" -B "$sources/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sndfile" -DBUILD_SHARED_LIBS=OFF \
+    -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+    -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_PKGCONFIG_MODULE=ON "${launcher[@]}"
+  nice cmake --build "$sources/build"
+  cmake --install "$sources/build"
+  echo "$sndfile_version" > "$sndfile_stamp"
+  rm -rf "$sources"
+fi
+# Only the cross-built libraries are seen by pkg-config, never the host's;
+# the toolchain file lets CMake take libraries from this prefix.
+export PKG_CONFIG_LIBDIR=$sndfile/lib/pkgconfig
+export PKG_CONFIG_PATH=
+export RATEMILL_MINGW_PREFIXES=$sndfile
 
 # 1. The core.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DRATEMILL_CORE_ONLY=ON \
