@@ -22,7 +22,6 @@
 #include "frontend/FilenameEdit.h"
 #include "frontend/RunStatusModel.h"
 #include "i18n/MessageFormat.h"
-#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessServicesChild.h"
 #include "platform/ProgramFolders.h"
@@ -301,7 +300,10 @@ bool TMainForm::TBatchRun::RunJobs() {
     TBatchJob job = FPlan[i].Job;
     if (F.FCaptureOutput) {
       job.ApplicationName = FConverterDir + FFragments.ConverterName;
-      job.CommandLine = platform::Ansi2OEM(FPlan[i].Arguments);
+      // The system hands the converter its command line in UTF-16 and the
+      // converter's own library turns it into its code page; converting it
+      // to the console's code page here would garble every name beyond ASCII.
+      job.CommandLine = FPlan[i].Arguments;
     } else {
       const TBatchLaunch launch = MakeBatchLaunch(FScriptPath, job.Title, FTerminal);
       job.ApplicationName = launch.ApplicationName;
@@ -511,12 +513,18 @@ void TMainForm::TBatchRun::JobErrorOutput(std::size_t index, const std::string& 
 
 void TMainForm::TBatchRun::JobEnded(std::size_t index, const TBatchJob& job, const TJobResult& result) {
   const std::size_t entry = FJobEntry[index];
+  // A stand-in name handed to the converter is told beside what happened.
+  const auto withNote = [&result](const std::string& text) {
+    if (result.Note.empty()) return text;
+    return text.empty() ? result.Note : text + "; " + result.Note;
+  };
   if (result.Accepted) {
-    Settle(entry, TFileState::Done, result.Warning, !result.Warning.empty(), result.Format);
+    Settle(entry, TFileState::Done, withNote(result.Warning), !result.Warning.empty(), result.Format);
   } else {
     // A converter stopped because the program closes did not fail: it was
     // cut short, like the files that never started.
-    Settle(entry, F.FClosing ? TFileState::Cancelled : TFileState::Failed, result.Reason, false, result.Format);
+    Settle(entry, F.FClosing ? TFileState::Cancelled : TFileState::Failed, withNote(result.Reason), false,
+           result.Format);
   }
   FProgress.FileEnded(index);
   UpdateRunProgress();
