@@ -269,8 +269,12 @@ TEST(BatchPlan, NamesTheConverterCannotReceiveAreReplaced) {
     EXPECT_EQ(plan[0].OutputArguments,
               " --rate 48000 --bits 24 --dither 2 \"" + c.Source + "\" \"" + job.Output + "\"");
     EXPECT_EQ(!job.NameNote.empty(), c.Noted) << job.NameNote;
-    if (!c.Arguments.empty()) EXPECT_EQ(plan[0].Arguments, " --rate 48000 --bits 24 --dither 2 " + c.Arguments);
-    if (!c.TempOutput.empty()) EXPECT_EQ(job.TempOutput, c.TempOutput);
+    if (!c.Arguments.empty()) {
+      EXPECT_EQ(plan[0].Arguments, " --rate 48000 --bits 24 --dither 2 " + c.Arguments);
+    }
+    if (!c.TempOutput.empty()) {
+      EXPECT_EQ(job.TempOutput, c.TempOutput);
+    }
     EXPECT_EQ(job.StandIn.empty(), c.StandIn.empty()) << job.StandIn;
     // An output whose name the converter cannot receive is written under
     // an ASCII temporary name and found again as a leftover.
