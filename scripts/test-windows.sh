@@ -4,7 +4,10 @@
 #  1. the toolkit-free core and its tests, without Qt (in the build folder);
 #  2. the program with its windows against Qt built for mingw-w64, and the
 #     window tests on Qt's offscreen platform (in <build folder>/gui), then
-#     the portable ZIP of the program (in <build folder>/gui).
+#     the portable ZIP of the program (in <build folder>/gui);
+#  3. the installer (in <build folder>/gui), installed silently, the
+#     installed program run, and uninstalled silently.
+# libsndfile is cross-built first (0.), once per version.
 # Usage: bash scripts/test-windows.sh [build folder]
 # RATEMILL_QT6_MINGW names the Qt archive (qt6-win64.tar.xz); without it the
 # script looks in ../shared/qt6-mingw beside the repository, then in
@@ -21,6 +24,8 @@ if [[ ${RATEMILL_WINDOWS_CORE_ONLY:-0} != 1 ]]; then
   # The host's moc, rcc and uic of the same Qt version; fonts for the window
   # tests; unpacking the archive.
   needed+=(qt6-base-dev-tools fonts-dejavu-core xz-utils)
+  # The icon of the program and the installer; the installer; the test WAV.
+  needed+=(icoutils nsis python3)
 fi
 missing=()
 for package in "${needed[@]}"; do
@@ -137,3 +142,80 @@ nice cmake --build "$gui" --target ratemill ratemill_gui_tests
 
 # The portable archive of the program.
 (cd "$gui" && cpack -G ZIP)
+
+# 3. The installer, from the files of the archive; then, under Wine, a silent
+# installation per machine, the installed program with the test converter in
+# the user's data folder, and a silent uninstallation.
+stage=$gui/installer-files
+rm -rf "$stage"
+cmake --install "$gui" --component portable --prefix "$stage" --strip >/dev/null
+# The uninstaller removes exactly the files installed, folders last.
+uninstall_list=$gui/installer-uninstall.nsh
+(
+  cd "$stage"
+  find . -type f | sort | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|^\(.*\)$|Delete "$INSTDIR\\\1"|'
+  find . -mindepth 1 -type d | sort -r | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|^\(.*\)$|RMDir "$INSTDIR\\\1"|'
+) > "$uninstall_list"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=\([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$gui/CMakeCache.txt")
+installer=$gui/Ratemill-Setup-$version.exe
+icon=()
+[[ -f $gui/ratemill.ico ]] && icon=("-DICON=$gui/ratemill.ico")
+makensis -V2 "-DSTAGE=$stage" "-DOUTFILE=$installer" "-DUNINSTALL=$uninstall_list" "${icon[@]}" "$gui/ratemill.nsi"
+echo "Installer: $installer"
+
+unix_path() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+fail() { echo "Installation check: $*" >&2; exit 1; }
+appdata=$(unix_path "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")
+program_files=$(unix_path "$(wine cmd /c 'echo %ProgramW6432%' 2>/dev/null | tr -d '\r')")
+start_menu=$(unix_path "$(wine cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')")/Microsoft/Windows/Start\ Menu/Programs
+installed=$program_files/Ratemill
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ratemill'
+[[ -n $appdata && -n $program_files ]] || fail "Wine names no APPDATA or Program Files folder"
+rm -rf "$installed" "$appdata/Ratemill"
+
+wine "$installer" /S /AllUsers
+for file in ratemill.exe installed.txt Uninstall.exe languages/language.en.ini; do
+  [[ -f $installed/$file ]] || fail "$installed/$file is missing"
+done
+[[ -f $start_menu/Ratemill.lnk ]] || fail "no Start menu entry"
+wine reg query "$uninstall_key" /v UninstallString | grep -q 'Uninstall.exe' || fail "no uninstall entry"
+
+# The converter goes into the user's data folder; the program finds it there
+# and converts a file whose name the system's code page does not hold.
+mkdir -p "$appdata/Ratemill"
+cp "$build/ratemill_test_converter.exe" "$appdata/Ratemill/ssrc.exe"
+check=$build/installation-check
+rm -rf "$check"
+mkdir -p "$check"
+source_wav=$check/$(printf '\xe6\x97\xa5\xe6\x9c\xac take.wav')
+python3 - "$source_wav" <<'PYTHON'
+import sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(b"\0" * 4 * 4410)
+PYTHON
+wine "$build/ratemill_installed_run.exe" 'C:\Program Files\Ratemill' "$(winepath -w "$source_wav" | tr -d '\r')" |
+  tee "$check/run.txt"
+grep -q '^portable: no' "$check/run.txt" || fail "the installed program would keep its files beside itself"
+grep -qi '^converter: C:\\users\\.*\\Ratemill\\ssrc.exe' "$check/run.txt" || fail "converter not found in APPDATA"
+[[ -f $check/$(printf '\xe6\x97\xa5\xe6\x9c\xac take_48-24.wav') ]] || fail "no output written"
+
+# The program itself starts (on the offscreen platform), keeps its files in
+# the data folder and nothing beside itself; it is ended after a while. The
+# offscreen platform plugin comes from the build folder, not the installation.
+QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winepath -w "$gui" | tr -d '\r')" timeout 40 wine "$installed/ratemill.exe" || true
+[[ -d $appdata/Ratemill/log ]] || fail "the program did not start with its data folder in APPDATA"
+[[ ! -e $installed/log && ! -e $installed/Ratemill.ini ]] || fail "the program wrote into its own folder"
+echo "[Einstellungen]" > "$appdata/Ratemill/Ratemill.ini"
+
+# The uninstaller runs from a copy of itself and returns at once; it is done
+# when its own file is gone.
+wine "$installed/Uninstall.exe" /S /AllUsers
+for _ in $(seq 60); do
+  [[ -e $installed/Uninstall.exe ]] || break
+  sleep 1
+done
+[[ ! -e $installed ]] || fail "files left behind: $(find "$installed" | head)"
+[[ ! -e $start_menu/Ratemill.lnk ]] || fail "Start menu entry left behind"
+! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "uninstall entry left behind"
+[[ -f $appdata/Ratemill/Ratemill.ini && -f $appdata/Ratemill/ssrc.exe ]] || fail "the user's files were removed"
+echo "Installation check passed"
