@@ -7,13 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "crash/CrashReport.h"
 #include "crash/FatalHandler.h"
-#include "crash/SystemFacts.h"
-#include "platform/ErrorHandling.h"
+#include "crash/FatalReportWriter.h"
 
 namespace ratemill::crash {
 namespace {
@@ -31,9 +29,6 @@ TFatalState* gState = nullptr;
 // The thread that is writing a report; others that crash meanwhile wait for
 // it to end the program rather than truncate its file.
 long gReportingThread = 0;
-// Set by the terminate handler before it aborts, read by the SIGABRT report.
-char gTerminateNote[2048];
-
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 const char* SignalName(int signal) {
@@ -59,111 +54,69 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+// The sink's and the reader's target is the address of a descriptor.
+void WriteToFd(void* target, const char* data, std::size_t size) { WriteAll(*static_cast<int*>(target), data, size); }
 
-void WriteNumber(int fd, unsigned long long value, unsigned base = 10, int minDigits = 1) {
-  char text[32];
-  WriteAll(fd, text, FormatNumber(text, value, base, minDigits));
-}
-
-void WriteTime(int fd) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const TUtcFields t = SplitUtcTime(now.tv_sec);
-  WriteNumber(fd, static_cast<unsigned long long>(t.Year), 10, 4);
-  WriteText(fd, "-");
-  WriteNumber(fd, static_cast<unsigned long long>(t.Month), 10, 2);
-  WriteText(fd, "-");
-  WriteNumber(fd, static_cast<unsigned long long>(t.Day), 10, 2);
-  WriteText(fd, " ");
-  WriteNumber(fd, static_cast<unsigned long long>(t.Hour), 10, 2);
-  WriteText(fd, ":");
-  WriteNumber(fd, static_cast<unsigned long long>(t.Minute), 10, 2);
-  WriteText(fd, ":");
-  WriteNumber(fd, static_cast<unsigned long long>(t.Second), 10, 2);
-  WriteText(fd, " UTC");
+long ReadFromFd(void* source, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(*static_cast<int*>(source), buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
 }
 
 // The settings file, every line indented as in every other report.
-void WriteSettings(int fd) {
-  const int in = gState->SettingsFile ? ::open(gState->SettingsFile, O_RDONLY | O_CLOEXEC) : -1;
-  if (in < 0) {
-    WriteText(fd, "Einstellungsdatei: (keine)\n");
-    return;
-  }
-  WriteText(fd, "Einstellungsdatei:\n");
-  char buffer[4096];
-  bool lineStart = true;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-      if (lineStart) {
-        WriteAll(fd, buffer + from, i - from);
-        WriteText(fd, "  ");
-        from = i;
-        lineStart = false;
-      }
-      if (buffer[i] == '\n') lineStart = true;
-    }
-    WriteAll(fd, buffer + from, static_cast<std::size_t>(n) - from);
-  }
-  if (!lineStart) WriteText(fd, "\n");
-  ::close(in);
+void WriteSettings(const TFatalSink& sink) {
+  int in = gState->SettingsFile ? ::open(gState->SettingsFile, O_RDONLY | O_CLOEXEC) : -1;
+  WriteIndentedSettings(sink, ReadFromFd, in < 0 ? nullptr : &in);
+  if (in >= 0) ::close(in);
 }
 
 void WriteReport(int signal, const siginfo_t* info, long thread) {
   const int fd = ::open(gState->PendingFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  WriteText(fd, kReportMarker);
-  WriteText(fd, "\nZeit: ");
-  WriteTime(fd);
-  WriteText(fd, "\n");
-  WriteText(fd, gState->Header);
-  const bool terminated = signal == SIGABRT && gTerminateNote[0] != '\0';
-  WriteText(fd, "Fehlertyp: ");
-  WriteText(fd, terminated ? "std::terminate" : SignalName(signal));
-  WriteText(fd, "\nMeldung: ");
+  int target = fd;
+  const TFatalSink out(WriteToFd, &target);
+  const bool terminated = signal == SIGABRT && TerminateNote()[0] != '\0';
+  const char* type = terminated ? "std::terminate" : SignalName(signal);
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  BeginFatalReport(out, now.tv_sec, gState->Header, type);
   if (terminated) {
-    WriteText(fd, gTerminateNote);
+    out.Text(TerminateNote());
   } else {
-    WriteText(fd, "Das Programm ist abgestürzt (");
-    WriteText(fd, SignalName(signal));
+    out.Text("Das Programm ist abgestürzt (");
+    out.Text(SignalName(signal));
     if (info && info->si_code <= 0) {
       // Sent by a process (`kill`, `raise`, `abort`), not raised by a fault:
       // the address fields then hold the sender instead.
-      WriteText(fd, ", gesendet von Prozess ");
-      WriteNumber(fd, static_cast<unsigned long long>(info->si_pid));
+      out.Text(", gesendet von Prozess ");
+      out.Number(static_cast<unsigned long long>(info->si_pid));
     } else if (info) {
-      WriteText(fd, " an Adresse 0x");
-      WriteNumber(fd, reinterpret_cast<unsigned long long>(info->si_addr), 16);
+      out.Text(" an Adresse 0x");
+      out.Number(reinterpret_cast<unsigned long long>(info->si_addr), 16);
     }
-    WriteText(fd, ")");
+    out.Text(")");
   }
-  WriteText(fd, "\nHerkunft: Signal ");
-  WriteNumber(fd, static_cast<unsigned long long>(signal));
-  WriteText(fd, "\nThread: ");
-  WriteText(fd, thread == ::getpid() ? "Hauptthread " : "Thread ");
-  WriteNumber(fd, static_cast<unsigned long long>(thread));
-  WriteText(fd, "\nAktuelle Quelldatei: -\nStack:\n");
+  out.Text("\nHerkunft: Signal ");
+  out.Number(static_cast<unsigned long long>(signal));
+  out.Text("\nThread: ");
+  out.Text(thread == ::getpid() ? "Hauptthread " : "Thread ");
+  out.Number(static_cast<unsigned long long>(thread));
+  out.Text("\nAktuelle Quelldatei: -\nStack:\n");
   void* frames[64];
   const int count = ::backtrace(frames, 64);
   // One frame at a time, so that each line gets the report's indentation.
   for (int i = 0; i < count; ++i) {
-    WriteText(fd, "  ");
+    out.Text("  ");
     ::backtrace_symbols_fd(frames + i, 1, fd);
   }
-  WriteSettings(fd);
-  WriteText(fd, "\n");
+  WriteSettings(out);
+  out.Text("\n");
   ::fsync(fd);
   ::close(fd);
-  WriteText(STDERR_FILENO, "Ratemill: abgestürzt (");
-  WriteText(STDERR_FILENO, terminated ? "std::terminate" : SignalName(signal));
-  WriteText(STDERR_FILENO, "), Bericht in ");
-  WriteText(STDERR_FILENO, gState->PendingFile);
-  WriteText(STDERR_FILENO, "\n");
+  int errorTarget = STDERR_FILENO;
+  AnnounceFatalReport(TFatalSink(WriteToFd, &errorTarget), type, gState->PendingFile);
 }
 
 [[noreturn]] void EndBySignal(int signal) {
@@ -196,23 +149,6 @@ void FatalSignalHandler(int signal, siginfo_t* info, void*) {
   EndBySignal(signal);
 }
 
-[[noreturn]] void TerminateHandler() {
-  std::string note = "std::terminate wurde aufgerufen";
-  if (const std::exception_ptr error = std::current_exception()) {
-    note += ": " + ExceptionTypeName(error) + ": " + platform::ErrorMessage(error);
-  }
-  const std::size_t size = note.size() < sizeof gTerminateNote - 1 ? note.size() : sizeof gTerminateNote - 1;
-  std::memcpy(gTerminateNote, note.data(), size);
-  gTerminateNote[size] = '\0';
-  std::abort();
-}
-
-char* Keep(const std::string& text) {
-  char* copy = new char[text.size() + 1];
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
-
 }  // namespace
 
 void InstallFatalHandler(const TFatalReportSetup& setup) {
@@ -221,16 +157,12 @@ void InstallFatalHandler(const TFatalReportSetup& setup) {
   void* warmUp[4];
   ::backtrace(warmUp, 4);
 
-  std::string header;
-  header += "Programmversion: " + (setup.Version.empty() ? std::string("-") : setup.Version) + "\n";
-  header += "Betriebssystem: " + (setup.OperatingSystem.empty() ? std::string("-") : setup.OperatingSystem) + "\n";
-  header += "Qt-Version: " + (setup.ToolkitVersion.empty() ? std::string("-") : setup.ToolkitVersion) + "\n";
   // The earlier state stays allocated: a handler on another thread may be
   // reading it.
   auto* state = new TFatalState;
-  state->PendingFile = Keep(setup.PendingReportFile);
-  state->Header = Keep(header);
-  state->SettingsFile = setup.SettingsFile.empty() ? nullptr : Keep(setup.SettingsFile);
+  state->PendingFile = KeepForever(setup.PendingReportFile);
+  state->Header = KeepForever(FatalReportHeader(setup));
+  state->SettingsFile = setup.SettingsFile.empty() ? nullptr : KeepForever(setup.SettingsFile);
   __atomic_store_n(&gState, state, __ATOMIC_SEQ_CST);
 
   // A stack overflow leaves no stack to run the handler on; it gets its own.
@@ -245,7 +177,7 @@ void InstallFatalHandler(const TFatalReportSetup& setup) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   for (const int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
-  std::set_terminate(TerminateHandler);
+  std::set_terminate(NoteTerminateAndAbort);
 }
 
 }  // namespace ratemill::crash

@@ -1,27 +1,14 @@
 #include <windows.h>
 
-#include <cxxabi.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <memory>
-#include <typeinfo>
 
 #include "crash/SystemFacts.h"
 #include "platform/WinText.h"
 
 namespace ratemill::crash {
 namespace {
-
-// The compiler's runtime is the same as on POSIX here (mingw-w64's
-// libstdc++), so its names are made readable the same way.
-std::string Demangle(const char* name) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
-  return status == 0 && readable ? std::string(readable.get()) : std::string(name);
-}
 
 // Static objects are made on the main thread before `main`, which is how a
 // thread can tell that it is the main one.
@@ -66,16 +53,6 @@ std::string OperatingSystemDescription() {
   return text + " " + MachineName();
 }
 
-std::string ExceptionTypeName(const std::exception_ptr& error) {
-  if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (...) {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    return type ? Demangle(type->name()) : std::string();
-  }
-}
-
 std::string CaptureStackTrace() {
   void* frames[62];
   // Frame 0 is this function itself.
@@ -105,20 +82,6 @@ std::string CaptureStackTrace() {
   return trace;
 }
 
-std::string DemangleStackLine(const std::string& line) {
-  // "file(mangled+0xoffset) [0xaddress]", as on POSIX; frames written here
-  // carry no name, but a report may come from a build that does.
-  const std::size_t open = line.find('(');
-  if (open == std::string::npos) return line;
-  const std::size_t plus = line.find('+', open);
-  const std::size_t close = line.find(')', open);
-  const std::size_t end = plus < close ? plus : close;
-  if (end == std::string::npos || end == open + 1) return line;
-  const std::string mangled = line.substr(open + 1, end - open - 1);
-  if (mangled.rfind("_Z", 0) != 0) return line;
-  return line.substr(0, open + 1) + Demangle(mangled.c_str()) + line.substr(end);
-}
-
 std::string CurrentThreadDescription() {
   // A thread's name is a Windows 10 call that older systems and Wine may
   // lack, so it is looked up rather than linked.
@@ -136,7 +99,5 @@ std::string CurrentThreadDescription() {
   }
   return text;
 }
-
-long long SecondsSinceEpoch() { return static_cast<long long>(std::time(nullptr)); }
 
 }  // namespace ratemill::crash

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "crash/CloseCountdown.h"
 #include "crash/CrashReport.h"
+#include "platform/CloseCountdown.h"
 
 namespace ratemill::crash {
 namespace {
@@ -177,7 +177,7 @@ TEST(ReportNumbers, DigitsInTheBaseWithLeadingZeros) {
 TEST(CloseCountdown, CountsDownFrom420SecondsOnTheInjectedClock) {
   using namespace std::chrono_literals;
   auto now = std::chrono::steady_clock::time_point{} + 1000s;
-  TCloseCountdown countdown([&now] { return now; });
+  platform::TCloseCountdown countdown([&now] { return now; });
   const auto start = now;
   const std::pair<std::chrono::milliseconds, int> cases[] = {
       {0ms, 420}, {500ms, 420}, {1000ms, 419}, {60500ms, 360}, {419001ms, 1}, {420000ms, 0}, {3600000ms, 0},

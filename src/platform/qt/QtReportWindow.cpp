@@ -26,7 +26,7 @@ QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) 
 
 }  // namespace
 
-TReportForm::TReportForm(const TReportRequest& request, crash::TCloseCountdown::TClock clock, QWidget* parent)
+TReportForm::TReportForm(const TReportRequest& request, TCloseCountdown::TClock clock, QWidget* parent)
     : QDialog(parent), FRequest(request), FCountdown(std::move(clock)) {
   setObjectName("ReportForm");
   setWindowTitle("Ratemill");
@@ -165,7 +165,7 @@ void TReportForm::Finish(TReportAnswer answer) {
 
 void TReportForm::ShowSecondsLeft() { CountdownLabel->setText(FMsgCountdown.arg(FCountdown.SecondsLeft())); }
 
-TQtReportWindow::TQtReportWindow(crash::TCloseCountdown::TClock clock) : FClock(std::move(clock)) {}
+TQtReportWindow::TQtReportWindow(TCloseCountdown::TClock clock) : FClock(std::move(clock)) {}
 
 TReportAnswer TQtReportWindow::Show(const TReportRequest& request) {
   TReportForm form(request, FClock, QApplication::activeWindow());

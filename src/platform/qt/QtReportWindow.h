@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "crash/CloseCountdown.h"
+#include "platform/CloseCountdown.h"
 #include "platform/ReportWindow.h"
 
 class QLabel;
@@ -20,7 +20,7 @@ class TReportForm : public QDialog {
   Q_OBJECT
 
  public:
-  TReportForm(const TReportRequest& request, crash::TCloseCountdown::TClock clock, QWidget* parent = nullptr);
+  TReportForm(const TReportRequest& request, TCloseCountdown::TClock clock, QWidget* parent = nullptr);
 
   TReportAnswer Answer() const { return FAnswer; }
 
@@ -54,7 +54,7 @@ class TReportForm : public QDialog {
   void ShowSecondsLeft();
 
   TReportRequest FRequest;
-  crash::TCloseCountdown FCountdown;
+  TCloseCountdown FCountdown;
   TReportAnswer FAnswer = TReportAnswer::Continue;
   // The text shown while counting, with "%1" for the seconds left.
   QString FMsgCountdown;
@@ -63,11 +63,11 @@ class TReportForm : public QDialog {
 // The report window as the platform's dialog service.
 class TQtReportWindow : public IReportWindow {
  public:
-  explicit TQtReportWindow(crash::TCloseCountdown::TClock clock = std::chrono::steady_clock::now);
+  explicit TQtReportWindow(TCloseCountdown::TClock clock = std::chrono::steady_clock::now);
   TReportAnswer Show(const TReportRequest& request) override;
 
  private:
-  crash::TCloseCountdown::TClock FClock;
+  TCloseCountdown::TClock FClock;
 };
 
 }  // namespace ratemill::platform

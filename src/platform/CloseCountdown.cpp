@@ -1,8 +1,8 @@
-#include "crash/CloseCountdown.h"
+#include "platform/CloseCountdown.h"
 
 #include <utility>
 
-namespace ratemill::crash {
+namespace ratemill::platform {
 
 TCloseCountdown::TCloseCountdown(TClock clock, std::chrono::seconds length)
     : FClock(std::move(clock)), FDeadline(FClock() + length) {}
@@ -13,4 +13,4 @@ int TCloseCountdown::SecondsLeft() const {
   return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
 }
 
-}  // namespace ratemill::crash
+}  // namespace ratemill::platform

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-namespace ratemill::crash {
+namespace ratemill::platform {
 
 // The report window's wait for an answer: after `kReportWindowTimeout`
 // without one the program ends by itself, so that a program left alone with a
@@ -27,4 +27,4 @@ class TCloseCountdown {
   std::chrono::steady_clock::time_point FDeadline;
 };
 
-}  // namespace ratemill::crash
+}  // namespace ratemill::platform
