@@ -38,7 +38,9 @@ UINT SystemAnsiCodePage() {
 // character needs the default character or a best-fit approximation.
 bool CodePageHolds(const std::string& path) {
   if (path.empty()) return true;
-  const UINT codePage = SystemAnsiCodePage();
+  // The setting changes only with a restart of the system; a run asks for
+  // every source and output.
+  static const UINT codePage = SystemAnsiCodePage();
   // The UTF-8 code page holds every character, but the system refuses the
   // "used default" flag for it.
   if (codePage == CP_UTF8) return true;
@@ -67,7 +69,8 @@ void MakeStandIn(const std::string& target, const std::string& standIn) {
   // file system without links) only a copy can stand in.
   if (::CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return;
   if (::CopyFileW(from.c_str(), to.c_str(), TRUE)) {
-    // Hidden like the temporary output beside it.
+    // Hidden like the temporary output beside it. Only a copy: a link shares
+    // its attributes with the user's source.
     ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_HIDDEN);
     return;
   }
