@@ -13,6 +13,14 @@ set(CMAKE_CXX_COMPILER ${RATEMILL_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${RATEMILL_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${RATEMILL_MINGW_TRIPLET})
+# Libraries cross-built for this build (libsndfile, see
+# scripts/test-windows.sh) live in prefixes of their own, listed in the
+# environment, which CMake's trial builds see too. A library that pkg-config
+# names there is only found when its prefix is a root of the search.
+if(DEFINED ENV{RATEMILL_MINGW_PREFIXES})
+  string(REPLACE ":" ";" _ratemill_prefixes "$ENV{RATEMILL_MINGW_PREFIXES}")
+  list(APPEND CMAKE_FIND_ROOT_PATH ${_ratemill_prefixes})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

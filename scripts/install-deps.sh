@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++           # toolchain
   qt6-base-dev                    # Qt 6 Widgets (and its platform plugins)
+  libsndfile1-dev pkg-config      # WAV files
   libgtest-dev libgmock-dev       # unit tests
   libbenchmark-dev                # benchmarks
   libcli11-dev nlohmann-json3-dev # the command line's options and the run reports (header-only)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/WholeOutput.h"
+#include "platform/ConverterNames.h"
 #include "platform/FileSystem.h"
 #include "process/ProcessRunner.h"
 
@@ -36,6 +37,7 @@ TBatchEngine::~TBatchEngine() {
     // leftover of ours, cleared when its output is planned again.
     const TBatchJob& job = FJobs[slot.Job];
     if (!job.TempOutput.empty()) platform::RemoveFile(job.TempOutput);
+    if (!job.StandIn.empty()) platform::RemoveFile(job.StandIn);
   }
 }
 
@@ -128,10 +130,27 @@ void TBatchEngine::StartJob(TSlot& slot, std::size_t index) {
   slot.WroteError = false;
   slot.FirstError.clear();
   FObserver.JobStarting(index, job);
+  if (!job.StandIn.empty()) {
+    // The converter cannot open the source under its own name. Without the
+    // stand-in it would only say it cannot open a file, so this job ends
+    // here with the reason, and the run goes on.
+    try {
+      platform::RemoveFile(job.StandIn);
+      platform::MakeStandIn(job.Source, job.StandIn);
+    } catch (const std::exception& error) {
+      TJobResult result;
+      result.ExitCode = 1;
+      result.Reason = std::string("no name the converter can open could be made for the source: ") + error.what();
+      result.Note = job.NameNote;
+      FObserver.JobEnded(index, job, result);
+      return;
+    }
+  }
   try {
     runner.Run();
   } catch (const std::exception& error) {
     FStartFailed = true;
+    if (!job.StandIn.empty()) platform::RemoveFile(job.StandIn);
     FObserver.JobStartFailed(index, job, error.what());
     return;
   }
@@ -200,6 +219,7 @@ TJobResult TBatchEngine::Conclude(const TBatchJob& job, const TSlot& slot, std::
   TJobResult result;
   result.ExitCode = exitCode;
   result.Signal = signal;
+  result.Note = job.NameNote;
   if (job.TempOutput.empty()) {
     // Written directly (the old batch way): nothing to decide here.
     result.Accepted = true;
@@ -234,6 +254,7 @@ TJobResult TBatchEngine::Conclude(const TBatchJob& job, const TSlot& slot, std::
 void TBatchEngine::JobFinished(TSlot& slot, std::uint32_t exitCode, int signal) {
   const std::size_t index = slot.Job;
   slot.Busy = false;
+  if (!FJobs[index].StandIn.empty()) platform::RemoveFile(FJobs[index].StandIn);
   const TJobResult result = Conclude(FJobs[index], slot, exitCode, signal);
   FObserver.JobEnded(index, FJobs[index], result);
 }

@@ -47,7 +47,9 @@ class TBatchEngine {
   TBatchEngine(const TBatchEngine&) = delete;
   TBatchEngine& operator=(const TBatchEngine&) = delete;
 
-  // Takes the jobs and removes the leftovers of earlier runs. Nothing starts yet.
+  // Takes the jobs and removes the leftovers of earlier runs. Nothing starts
+  // yet. A job's stand-in for its source is made just before its converter
+  // starts; when it cannot be made, the job ends at once with the reason.
   void Start(std::vector<TBatchJob> jobs);
 
   // Starts the jobs that are due. True while the run is not over: a

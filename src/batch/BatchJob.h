@@ -24,6 +24,13 @@ struct TBatchJob {
   // Temporary files of an earlier, crashed run for the same output; removed
   // when the run starts.
   std::vector<std::string> Leftovers;
+  // Not empty: the converter cannot open the source under its own name and
+  // is handed this one (beside `TempOutput`), made just before it starts as
+  // the same file and removed when it has ended.
+  std::string StandIn;
+  // Not empty: the converter was handed other names than the real ones,
+  // and how; passed on as the result's `Note`.
+  std::string NameNote;
   // What the output must be: the rate and bits the run chose, 0 where the
   // source's are kept. An output that differs is not accepted.
   TWavFormat Chosen;
@@ -51,6 +58,9 @@ struct TJobResult {
   // wrote to its error output, or a kept rate or bit depth differs from what
   // the output's name says).
   std::string Warning;
+  // Not empty: something the user may want to know that is no fault, such
+  // as the converter having been handed a stand-in name for a file.
+  std::string Note;
 };
 
 // What a run tells its owner, always on the main thread and, for one job, in

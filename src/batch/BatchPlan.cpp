@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "arguments/WavHeaderReader.h"
 #include "batch/WholeOutput.h"
+#include "platform/ConverterNames.h"
 #include "platform/DirectorySearch.h"
 
 namespace ratemill {
@@ -22,7 +24,71 @@ std::vector<std::string> TSystemBatchFiles::Names(const std::string& folder) con
   return names;
 }
 
+bool IBatchFiles::ConverterReceives(const std::string&) const { return true; }
+
+std::string IBatchFiles::ConverterShortName(const std::string&) const { return {}; }
+
+bool TSystemBatchFiles::ConverterReceives(const std::string& path) const { return platform::CodePageHolds(path); }
+
+std::string TSystemBatchFiles::ConverterShortName(const std::string& path) const {
+  return platform::ShortNameHeldByCodePage(path);
+}
+
 namespace {
+
+// What the converter is handed for one job, where its names differ from the
+// real ones.
+struct TConverterPaths {
+  std::string Source;
+  std::string TempOutput;
+  std::string StandIn;  // made at the start, see `TBatchJob::StandIn`
+  std::string Note;
+};
+
+// The folder `folder` (ending with a delimiter, or empty for the current
+// one) as the converter can name it: itself, else its short form; nothing
+// when it has neither.
+std::optional<std::string> ConverterFolder(const std::string& folder, const IBatchFiles& files) {
+  if (files.ConverterReceives(folder)) return folder;
+  // The folder ends with its delimiter, which the system's short form drops.
+  const std::string shortName = files.ConverterShortName(folder.substr(0, folder.size() - 1));
+  if (shortName.empty()) return std::nullopt;
+  return platform::IncludeTrailingPathDelimiter(shortName);
+}
+
+void AddNote(std::string& notes, const std::string& note) { notes += (notes.empty() ? "" : "; ") + note; }
+
+// Names that reach a converter taking narrow arguments unchanged, for a
+// source and temporary output that it might not be able to open: the real
+// names where the code page holds them, else the short forms, else ASCII
+// names beside the temporary output (the source as a link or copy there).
+TConverterPaths ConverterPaths(const std::string& source, const std::string& output, const std::string& tempOutput,
+                               const IBatchFiles& files) {
+  TConverterPaths paths{source, tempOutput, {}, {}};
+  const std::string folder = platform::ExtractFilePath(tempOutput);
+  const std::optional<std::string> converterFolder = ConverterFolder(folder, files);
+  if (!files.ConverterReceives(output)) {
+    if (!converterFolder) {
+      AddNote(paths.Note, "the output folder's name does not fit the system's code page and it has no short name");
+    } else {
+      paths.TempOutput = *converterFolder + platform::ExtractFileName(tempOutput);
+      AddNote(paths.Note, "the converter wrote the output as " + paths.TempOutput);
+    }
+  }
+  if (!files.ConverterReceives(source)) {
+    if (std::string shortName = files.ConverterShortName(source); !shortName.empty()) {
+      paths.Source = std::move(shortName);
+      AddNote(paths.Note, "the converter read the source by its short name " + paths.Source);
+    } else if (converterFolder) {
+      paths.StandIn = StandInSourceName(tempOutput);
+      paths.Source = *converterFolder + platform::ExtractFileName(paths.StandIn);
+      AddNote(paths.Note, "the converter read the source as " + paths.Source);
+    } else {
+      AddNote(paths.Note, "the source's name does not fit the system's code page and no other name could be found");
+    }
+  }
+  return paths;
+}
 
 // A whole text that is a number, or 0.
 template <typename T>
@@ -108,8 +174,15 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, co
     entry.Arguments = entry.OutputArguments;
 
     if (options.WholeOutputs) {
-      entry.Job.TempOutput = TempOutputName(output, options.ProcessId, plan.size() + 1);
-      entry.Arguments = ComposeArguments(options.Fragments, source, entry.Job.TempOutput);
+      // The converter always writes a name it can open: an output whose own
+      // name it could not gets an ASCII temporary name.
+      const std::size_t number = plan.size() + 1;
+      entry.Job.TempOutput = files.ConverterReceives(output) ? TempOutputName(output, options.ProcessId, number)
+                                                             : AsciiTempOutputName(output, options.ProcessId, number);
+      TConverterPaths paths = ConverterPaths(source, output, entry.Job.TempOutput, files);
+      entry.Job.StandIn = std::move(paths.StandIn);
+      entry.Job.NameNote = std::move(paths.Note);
+      entry.Arguments = ComposeArguments(options.Fragments, paths.Source, paths.TempOutput);
       const std::string folder = platform::ExtractFilePath(output);
       auto names = folderNames.find(folder);
       if (names == folderNames.end()) names = folderNames.emplace(folder, files.Names(folder)).first;

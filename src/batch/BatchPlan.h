@@ -23,6 +23,12 @@ class IBatchFiles {
   virtual platform::TFileFacts Facts(const std::string& path) const = 0;
   // The names of the folder's entries; empty when it cannot be read.
   virtual std::vector<std::string> Names(const std::string& folder) const = 0;
+  // Whether a converter that takes narrow arguments receives `path`
+  // unchanged, and the short form of an existing path that it would receive
+  // unchanged (empty when there is none). By default every path arrives as
+  // it is, as on a system whose narrow encoding is UTF-8.
+  virtual bool ConverterReceives(const std::string& path) const;
+  virtual std::string ConverterShortName(const std::string& path) const;
 };
 
 // The facts as the file system states them now.
@@ -31,6 +37,8 @@ class TSystemBatchFiles : public IBatchFiles {
   platform::TFileKind Kind(const std::string& path) const override;
   platform::TFileFacts Facts(const std::string& path) const override;
   std::vector<std::string> Names(const std::string& folder) const override;
+  bool ConverterReceives(const std::string& path) const override;
+  std::string ConverterShortName(const std::string& path) const override;
 };
 
 struct TPlanOptions {
@@ -39,6 +47,8 @@ struct TPlanOptions {
   std::string OutputFolder;  // ends with a delimiter; empty: beside each source
   // The converter writes a temporary file that replaces the output only when
   // it succeeded (capture mode). Without it the output is written directly.
+  // Only then are names the converter cannot open replaced by others for the
+  // same files (see `TBatchJob::StandIn`).
   bool WholeOutputs = false;
   std::uint32_t ProcessId = 0;  // ours, for the temporary names
 };

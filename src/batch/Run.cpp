@@ -8,7 +8,6 @@
 #include "batch/BatchEngine.h"
 #include "i18n/MessageFormat.h"
 #include "i18n/TextCatalogue.h"
-#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessServicesChild.h"
 #include "platform/ProgramFolders.h"
@@ -18,6 +17,13 @@ namespace ratemill {
 namespace {
 
 using Clock = TRunProgress::Clock;
+
+// A file's reason or warning, with the note of a stand-in name that was
+// handed to the converter beside it.
+std::string WithNote(const std::string& text, const std::string& note) {
+  if (note.empty()) return text;
+  return text.empty() ? note : text + "; " + note;
+}
 
 // One header buffer for the program's life: a source whose header cannot be
 // read is named from what the last readable one left there.
@@ -276,7 +282,10 @@ bool TRun::TState::RunJobs() {
     TBatchJob job = Planned[i].Job;
     if (Capture) {
       job.ApplicationName = ConverterDir + Fragments.ConverterName;
-      job.CommandLine = platform::Ansi2OEM(Planned[i].Arguments);
+      // The system hands the converter its command line in UTF-16 and the
+      // converter's own library turns it into its code page; converting it
+      // to the console's code page here would garble every name beyond ASCII.
+      job.CommandLine = Planned[i].Arguments;
     } else {
       const TBatchLaunch launch = MakeBatchLaunch(ScriptPath, job.Title, Terminal);
       job.ApplicationName = launch.ApplicationName;
@@ -422,12 +431,13 @@ void TRun::TState::JobEnded(std::size_t index, const TBatchJob&, const TJobResul
   const std::size_t entry = JobEntry[index];
   TFileOutcome outcome;
   if (result.Accepted) {
-    outcome = Outcome(entry, TFileState::Done, result.Warning);
+    outcome = Outcome(entry, TFileState::Done, WithNote(result.Warning, result.Note));
     outcome.Warning = !result.Warning.empty();
   } else {
     // A converter stopped because the front end closes did not fail: it
     // was cut short, like the files that never started.
-    outcome = Outcome(entry, View.CloseRequested() ? TFileState::Cancelled : TFileState::Failed, result.Reason);
+    outcome = Outcome(entry, View.CloseRequested() ? TFileState::Cancelled : TFileState::Failed,
+                      WithNote(result.Reason, result.Note));
   }
   outcome.Ran = true;
   outcome.ExitCode = result.ExitCode;

@@ -8,6 +8,21 @@ namespace ratemill {
 namespace {
 
 const char kPartMark[] = ".ratemill-part-";
+const char kStandInMark[] = "-source";
+
+// FNV-1a over the name's bytes, as eight hexadecimal digits: short, ASCII
+// and the same in every run.
+std::string NameTag(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string tag(8, '0');
+  for (int i = 7; i >= 0; --i, hash >>= 4) tag[static_cast<std::size_t>(i)] = kDigits[hash & 0xFu];
+  return tag;
+}
 
 bool IsDigits(const std::string& text, std::size_t from, std::size_t to) {
   if (from >= to) return false;
@@ -29,11 +44,25 @@ std::string TempOutputName(const std::string& output, std::uint32_t processId, s
          std::to_string(processId) + "-" + std::to_string(number);
 }
 
+std::string AsciiTempOutputName(const std::string& output, std::uint32_t processId, std::size_t number) {
+  return platform::ExtractFilePath(output) + kPartMark + NameTag(platform::ExtractFileName(output)) + "-" +
+         std::to_string(processId) + "-" + std::to_string(number);
+}
+
+std::string StandInSourceName(const std::string& tempOutput) { return tempOutput + kStandInMark; }
+
 bool IsTempOutputOf(const std::string& name, const std::string& outputName) {
-  const std::string prefix = "." + outputName + kPartMark;
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::size_t dash = name.find('-', prefix.size());
-  return dash != std::string::npos && IsDigits(name, prefix.size(), dash) && IsDigits(name, dash + 1, name.size());
+  // "<prefix><digits>-<digits>", optionally followed by the stand-in mark.
+  const auto matches = [&name](const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    std::size_t end = name.size();
+    const std::size_t markLength = sizeof kStandInMark - 1;
+    if (end > markLength && name.compare(end - markLength, markLength, kStandInMark) == 0) end -= markLength;
+    const std::size_t dash = name.find('-', prefix.size());
+    return dash != std::string::npos && dash < end && IsDigits(name, prefix.size(), dash) &&
+           IsDigits(name, dash + 1, end);
+  };
+  return matches("." + outputName + kPartMark) || matches(std::string(kPartMark) + NameTag(outputName) + "-");
 }
 
 std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {

@@ -13,8 +13,20 @@ namespace ratemill {
 // says whose it is, so a later run can clear what a crashed one left.
 std::string TempOutputName(const std::string& output, std::uint32_t processId, std::size_t number);
 
+// The same in ASCII only, for an output whose name a converter that takes
+// narrow arguments could not open: ".ratemill-part-<tag>-<process id>-<number>",
+// where the tag (eight hexadecimal digits) is made from the output's name,
+// so that leftovers are still known by the output they were for.
+std::string AsciiTempOutputName(const std::string& output, std::uint32_t processId, std::size_t number);
+
+// The name beside the temporary output `tempOutput` under which a source
+// whose own name the converter cannot open is handed over: the temporary
+// output's name + "-source". It is ASCII when `tempOutput` is.
+std::string StandInSourceName(const std::string& tempOutput);
+
 // True when `name` (a bare file name) is a temporary file of ours for the
-// output named `outputName`, from any run.
+// output named `outputName`, from any run: a temporary output in either
+// form, or a stand-in for a source.
 bool IsTempOutputOf(const std::string& name, const std::string& outputName);
 
 // The rate, bits and channels of the WAV file at `path`, from the fmt chunk of its

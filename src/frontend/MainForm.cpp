@@ -211,6 +211,7 @@ void TMainForm::ReportDebugMode() { SetStatusText(1, FDebugMode ? "Debugmode" : 
 const std::string& TMainForm::MessageText(TTextId id) const {
   switch (id) {
     case TTextId::MissingSSRC: return FMsgMissingSSRC;
+    case TTextId::MissingSSRCFolders: return FMsgMissingSSRCFolders;
     case TTextId::NoFilesSelected: return FMsgNoFilesSelected;
     case TTextId::CreateNewDirQuery: return FMsgCreateNewDirQuery;
     case TTextId::StatusCheckParameters: return FMsgStatusCheckingParameters;
@@ -242,8 +243,11 @@ void TMainForm::FormCreate() {
 
   if (platform::LocateProgramFile(appDir, dataDir, "ssrc.exe").empty()) {
     // The data folder is where the user can put the converter: it is the
-    // program's folder when that is writable.
+    // program's folder when that is writable. An installed program looks in
+    // both, and says so.
     FMsgMissingSSRC = FormatMissingConverterMessage(FMsgMissingSSRC, dataDir);
+    if (dataDir != appDir)
+      FMsgMissingSSRC = AddConverterFolders(FMsgMissingSSRC, FMsgMissingSSRCFolders, appDir, dataDir);
     if (FServices.MessageBoxes->Show(platform::TMessageKind::ErrorYesNo, FMsgMissingSSRC) ==
         platform::TMessageAnswer::Yes) {
       FServices.Shell->OpenAddress(kConverterDownloadAddress);

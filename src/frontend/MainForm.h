@@ -207,6 +207,7 @@ class TMainForm : public QMainWindow {
   bool FDebugMode = false;
   bool FCancelRequested = false;
   std::string FMsgMissingSSRC;
+  std::string FMsgMissingSSRCFolders;
   std::string FMsgNoFilesSelected;
   std::string FMsgCreateNewDirQuery;
   std::string FMsgStatusCheckingParameters;

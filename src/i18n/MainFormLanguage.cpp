@@ -75,6 +75,7 @@ void TMainForm::ApplyLanguage() {
   PrioComboBox->setCurrentIndex(priority);
 
   FMsgMissingSSRC = ReadWindowText(file, TTextId::MissingSSRC);
+  FMsgMissingSSRCFolders = ReadWindowText(file, TTextId::MissingSSRCFolders);
   FMsgNoFilesSelected = ReadWindowText(file, TTextId::NoFilesSelected);
   FMsgCreateNewDirQuery = ReadWindowText(file, TTextId::CreateNewDirQuery);
   FMsgStatusCheckingParameters = ReadWindowText(file, TTextId::StatusCheckParameters);

@@ -45,4 +45,22 @@ std::string FormatMissingConverterMessage(const std::string& text, const std::st
   return FillFirstStringPlaceholder(ReplaceLineBreakMarkers(text), appDir);
 }
 
+std::string AddConverterFolders(const std::string& message, const std::string& foldersText, const std::string& appDir,
+                                const std::string& dataDir) {
+  // Filled one after the other, each past the folder before it, so that a
+  // "%s" inside a folder's name stays part of the name.
+  std::string folders = ReplaceLineBreakMarkers(foldersText);
+  std::size_t from = 0;
+  for (const std::string* folder : {&appDir, &dataDir}) {
+    const std::size_t pos = folders.find("%s", from);
+    if (pos == std::string::npos) break;
+    folders.replace(pos, 2, *folder);
+    from = pos + folder->size();
+  }
+  if (folders.empty()) return message;
+  const std::size_t lastBreak = message.rfind("\r\n");
+  if (lastBreak == std::string::npos) return message + "\r\n" + folders;
+  return message.substr(0, lastBreak) + "\r\n" + folders + message.substr(lastBreak);
+}
+
 }  // namespace ratemill

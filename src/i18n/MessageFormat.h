@@ -17,4 +17,11 @@ std::string FillFirstStringPlaceholder(const std::string& text, const std::strin
 // then the program's folder filled in.
 std::string FormatMissingConverterMessage(const std::string& text, const std::string& appDir);
 
+// `message` (formatted as above) with `foldersText` inserted before its
+// last line, the question, or appended when it has one line: the first
+// "%s" of `foldersText` becomes `appDir`, the next `dataDir`, other
+// directives stay as they are.
+std::string AddConverterFolders(const std::string& message, const std::string& foldersText, const std::string& appDir,
+                                const std::string& dataDir);
+
 }  // namespace ratemill

@@ -126,6 +126,9 @@ std::array<TTextRow, kTextCount> BuildCatalogue() {
       {63, "OutputExistsReason", kMain, "OutputExistsReason", kMain, "OutputExistsReason", "Zieldatei vorhanden",
        "Zieldatei vorhanden"},
       {64, "SummaryOneFile", kMain, "SummaryOneFile", kMain, "SummaryOneFile", "1 Datei", "1 Datei"},
+      {65, "MissingSSRCFolders", kMain, "MissingSSRCFolders", kMain, "MissingSSRCFolders",
+       "Ratemill sucht die Datei erst im Programmverzeichnis \"%s\" und dann im Verzeichnis \"%s\".",
+       "Ratemill sucht die Datei erst im Programmverzeichnis \"%s\" und dann im Verzeichnis \"%s\"."},
   }};
 }
 

@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kSharedWowVdm = 0x1000;
 inline constexpr std::uint32_t kSuspended = 0x4;
 inline constexpr std::uint32_t kUnicodeEnvironment = 0x400;
 inline constexpr std::uint32_t kDetachedProcess = 0x8;
+inline constexpr std::uint32_t kNoWindow = 0x08000000;
 }  // namespace creation
 
 namespace startf {

@@ -15,21 +15,30 @@ std::string PerUserDataDir(const std::string& xdgConfigHome, const std::string& 
   return IncludeTrailingPathDelimiter(home) + ".config" + PathDelim + "ratemill" + PathDelim;
 }
 
+std::string AppDataDir(const std::string& appData) {
+  if (appData.empty()) return {};
+  return IncludeTrailingPathDelimiter(appData) + "Ratemill" + PathDelim;
+}
+
 TProgramFolders DecideProgramFolders(const std::string& appDir, const std::string& xdgConfigHome,
                                      const std::string& home) {
+  return DecideProgramFoldersWith(
+      appDir, PerUserDataDir(xdgConfigHome, home),
+      "Der Ordner für Einstellungen kann nicht bestimmt werden: weder XDG_CONFIG_HOME noch HOME ist gesetzt.");
+}
+
+TProgramFolders DecideProgramFoldersWith(const std::string& appDir, const std::string& perUserDir,
+                                         const std::string& unsetReason) {
   TProgramFolders folders;
   folders.AppDir = IncludeTrailingPathDelimiter(appDir);
-  if (IsFolderWritable(folders.AppDir)) {
+  if (!FileExists(folders.AppDir + kInstalledMark) && IsFolderWritable(folders.AppDir)) {
     folders.DataDir = folders.AppDir;
     folders.Portable = true;
     return folders;
   }
 
-  folders.DataDir = PerUserDataDir(xdgConfigHome, home);
-  if (folders.DataDir.empty()) {
-    throw EDataDirError(
-        "Der Ordner für Einstellungen kann nicht bestimmt werden: weder XDG_CONFIG_HOME noch HOME ist gesetzt.");
-  }
+  folders.DataDir = perUserDir;
+  if (folders.DataDir.empty()) throw EDataDirError(unsetReason);
   // `create_directories` leaves existing folders and files alone and stops at
   // the first part that is in the way, so a failure here changes nothing.
   std::error_code error;

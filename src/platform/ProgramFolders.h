@@ -27,10 +27,25 @@ class EDataDirError : public std::runtime_error {
 // convention says), else under `home` + "/.config". Empty when neither gives one.
 std::string PerUserDataDir(const std::string& xdgConfigHome, const std::string& home);
 
-// Portable when a file can be created in `appDir` (a build folder, an unpacked
-// archive); otherwise the per-user folder, created when missing. Throws
-// `EDataDirError` when the per-user folder cannot be created or written to;
-// nothing in it or on its way is changed then.
+// The file that an installer puts into the program's folder. An installed
+// program keeps its files per user even where it could write beside itself
+// (a per-user installation, or an administrator's session), so that an
+// update or an uninstallation never touches them.
+inline constexpr char kInstalledMark[] = "installed.txt";
+
+// Windows keeps a user's program files in "Ratemill" under the roaming
+// application data folder `appData`; empty when that is not set.
+std::string AppDataDir(const std::string& appData);
+
+// Portable when `appDir` holds no `kInstalledMark` and a file can be created
+// in it (a build folder, an unpacked archive); otherwise `perUserDir`,
+// created when missing. Throws `EDataDirError` when the per-user folder is
+// needed and is empty (the message is then `unsetReason`), or cannot be
+// created or written to; nothing in it or on its way is changed then.
+TProgramFolders DecideProgramFoldersWith(const std::string& appDir, const std::string& perUserDir,
+                                         const std::string& unsetReason);
+
+// The same with the per-user folder of the desktop base-folder convention.
 TProgramFolders DecideProgramFolders(const std::string& appDir, const std::string& xdgConfigHome,
                                      const std::string& home);
 

@@ -33,9 +33,11 @@ bool IsFolderWritable(const std::string& folder) {
 }
 
 // Windows keeps a user's program settings under the roaming application data
-// folder; it is handed over as the base folder, never as a home folder.
+// folder, in a folder named like the program as Windows programs do.
 TProgramFolders DecideProgramFolders(const std::string& appDir) {
-  return DecideProgramFolders(appDir, Environment(L"APPDATA"), Environment(L"USERPROFILE"));
+  return DecideProgramFoldersWith(
+      appDir, AppDataDir(Environment(L"APPDATA")),
+      "Der Ordner für Einstellungen kann nicht bestimmt werden: APPDATA ist nicht gesetzt.");
 }
 
 }  // namespace ratemill::platform

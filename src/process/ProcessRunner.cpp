@@ -99,6 +99,12 @@ void TProcessRunner::Run() {
 
   const bool redirect = FConsoleOptions.Contains(TConsoleOption::coRedirect);
   const bool separateError = FConsoleOptions.Contains(TConsoleOption::coSeparateError);
+  // A console program started from a window program gets a console window
+  // of its own, which would flash up for every converter although all it
+  // writes is captured here. Asked for a console or detached, it keeps that.
+  if (redirect && !FCreationFlags.Contains(TRunnerFlag::cfNewConsole) &&
+      !FCreationFlags.Contains(TRunnerFlag::cfDetached))
+    request.CreationFlags |= platform::creation::kNoWindow;
   const bool watch = redirect || FWaitForTerminate;
   if (watch) Window();  // made before the child exists, so it cannot fail after
 

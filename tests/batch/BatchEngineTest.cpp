@@ -568,6 +568,45 @@ TEST_F(BatchEngine, LeftoversAreRemovedWhenTheRunStarts) {
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"a_48-24.wav"});
 }
 
+// A source the converter cannot open by its own name is handed over as a
+// stand-in beside the temporary output, there only while its converter runs.
+// A stand-in that cannot be made ends that job alone, with the reason.
+TEST_F(BatchEngine, AStandInNamesTheSourceWhileItsConverterRuns) {
+  const auto withStandIn = [this](const std::string& source, const std::string& output) {
+    TBatchJob job = Job(source, output);
+    job.StandIn = StandInSourceName(job.TempOutput);
+    job.CommandLine = " --rate 48000 --bits 24 \"" + job.StandIn + "\" \"" + job.TempOutput + "\"";
+    job.NameNote = "handed over as " + job.StandIn;
+    return job;
+  };
+  const std::string record = Scratch / "arguments.txt";
+  Env.Set("RATEMILL_TC_RECORD", record);
+  std::vector<TBatchJob> jobs{withStandIn(Source("a.wav"), Out / "a_48-24.wav"),
+                              withStandIn(Dir / "missing.wav", Out / "m_48-24.wav"),
+                              Job(Source("c.wav"), Out / "c_48-24.wav")};
+  RunJobs(jobs, 1);
+
+  EXPECT_EQ(Observer.Events, (std::vector<std::string>{"start 0", "end 0", "start 1", "end 1", "start 2", "end 2"}));
+  EXPECT_TRUE(Observer.Results[0].Accepted) << Observer.Results[0].Reason;
+  EXPECT_EQ(Observer.Results[0].Note, jobs[0].NameNote);
+  EXPECT_FALSE(Observer.Results[1].Accepted);
+  EXPECT_NE(Observer.Results[1].Reason.find("no name the converter can open"), std::string::npos)
+      << Observer.Results[1].Reason;
+  EXPECT_EQ(Observer.Results[1].Note, jobs[1].NameNote);
+  EXPECT_TRUE(Observer.Results[2].Accepted);
+  EXPECT_EQ(Observer.Results[2].Note, "");
+  // The converter ran twice, the first time on the stand-in.
+  const std::string arguments = test::ReadFile(record);
+  EXPECT_NE(arguments.find(jobs[0].StandIn + "\n"), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find(jobs[1].StandIn), std::string::npos) << arguments;
+  const auto format = test::ReadWavFormat(Out / "a_48-24.wav");
+  ASSERT_TRUE(format.has_value());
+  EXPECT_EQ(format->Rate, 48000u);
+  // No stand-in and no temporary file is left, and the sources are untouched.
+  EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a_48-24.wav", "c_48-24.wav"}));
+  EXPECT_TRUE(std::filesystem::exists(jobs[0].Source));
+}
+
 TEST_F(BatchEngine, AConverterThatCannotStartEndsTheRunAfterTheRunningOnes) {
   Env.Set("RATEMILL_TC_SLEEP_MS", "300");
   std::vector<TBatchJob> jobs{Job(Source("a.wav"), Out / "a.wav"), Job(Source("b.wav"), Out / "b.wav"),

@@ -43,7 +43,21 @@ class TStatedFiles : public IBatchFiles {
     const auto it = Folders.find(folder);
     return it == Folders.end() ? std::vector<std::string>{} : it->second;
   }
+  bool ConverterReceives(const std::string& path) const override {
+    for (const std::string& text : Unreceivable) {
+      if (path.find(text) != std::string::npos) return false;
+    }
+    return true;
+  }
+  std::string ConverterShortName(const std::string& path) const override {
+    const auto it = ShortNames.find(path);
+    return it == ShortNames.end() ? std::string() : it->second;
+  }
   std::map<std::string, TFileKind> Kinds;
+  // A path containing any of these does not reach a converter that takes
+  // narrow arguments; the short names that do, by path.
+  std::vector<std::string> Unreceivable;
+  std::map<std::string, std::string> ShortNames;
   std::map<std::string, std::uint64_t> Sizes;
   std::map<std::string, std::vector<std::string>> Folders;
   mutable std::map<std::string, int> NamesAsked;
@@ -204,6 +218,99 @@ TEST(BatchPlan, LeftoversOfEarlierRunsForTheSameOutputAreFound) {
   ASSERT_EQ(plan.size(), 1u);
   EXPECT_EQ(plan[0].Job.Leftovers, (std::vector<std::string>{"/out/.a_48-24.wav.ratemill-part-12-3",
                                                              "/out/.a_48-24.wav.ratemill-part-4242-1"}));
+}
+
+// A converter that takes narrow arguments is handed names it can open for
+// the files whose names the system's code page cannot hold: a short name, an
+// ASCII temporary output, or a stand-in for the source beside that output.
+// "%" marks a character the code page lacks.
+TEST(BatchPlan, NamesTheConverterCannotReceiveAreReplaced) {
+  const std::string tag = "." + std::string("ratemill-part-");
+  struct TCase {
+    const char* Label;
+    std::string Source;
+    std::string Folder;
+    std::map<std::string, std::string> ShortNames;
+    std::string TempOutput;
+    std::string Arguments;  // the two paths the converter gets
+    std::string StandIn;
+    bool Noted;
+  };
+  const std::vector<TCase> cases = {
+      {"names the code page holds",
+       "/in/a.wav",
+       "/out/",
+       {},
+       "/out/.a_48-24.wav.ratemill-part-4242-1",
+       "\"/in/a.wav\" \"/out/.a_48-24.wav.ratemill-part-4242-1\"",
+       "",
+       false},
+      {"source with a short name", "/in/%.wav", "/out/", {{"/in/%.wav", "/in/SHORT~1.WAV"}}, "", "", "", true},
+      {"source without a short name", "/in/%.wav", "/out/", {}, "", "", "stand-in", true},
+      {"output folder with a short name", "/in/a.wav", "/o%/", {{"/o%", "/OSHORT~1"}}, "", "", "", true},
+      {"nothing the converter can open", "/in/%.wav", "/o%/", {}, "", "", "", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TStatedFiles files;
+    files.Kinds[c.Source] = TFileKind::fkRegular;
+    files.Unreceivable = {"%"};
+    files.ShortNames = c.ShortNames;
+    TWavHeaderReader header;
+    const auto plan = PlanBatch({c.Source}, Options48k24(c.Folder, true), files, header);
+    ASSERT_EQ(plan.size(), 1u);
+    const TBatchJob& job = plan[0].Job;
+    EXPECT_EQ(platform::ExtractFilePath(job.TempOutput), c.Folder);
+    // The real names stay what the user sees and what debug mode shows.
+    EXPECT_EQ(plan[0].OutputArguments,
+              " --rate 48000 --bits 24 --dither 2 \"" + c.Source + "\" \"" + job.Output + "\"");
+    EXPECT_EQ(!job.NameNote.empty(), c.Noted) << job.NameNote;
+    if (!c.Arguments.empty()) {
+      EXPECT_EQ(plan[0].Arguments, " --rate 48000 --bits 24 --dither 2 " + c.Arguments);
+    }
+    if (!c.TempOutput.empty()) {
+      EXPECT_EQ(job.TempOutput, c.TempOutput);
+    }
+    EXPECT_EQ(job.StandIn.empty(), c.StandIn.empty()) << job.StandIn;
+    // An output whose name the converter cannot receive is written under
+    // an ASCII temporary name and found again as a leftover.
+    const bool outputReceivable = files.ConverterReceives(job.Output);
+    EXPECT_EQ(platform::ExtractFileName(job.TempOutput).rfind(tag, 0) == 0, !outputReceivable) << job.TempOutput;
+    EXPECT_TRUE(IsTempOutputOf(platform::ExtractFileName(job.TempOutput), platform::ExtractFileName(job.Output)));
+    // Whatever the converter is handed for the names it could not receive
+    // holds no character it lacks, unless nothing else could be found.
+    const std::string handed = plan[0].Arguments;
+    EXPECT_EQ(handed.find('%') == std::string::npos, c.Label != std::string("nothing the converter can open"))
+        << handed;
+    for (const auto& [path, shortName] : c.ShortNames) {
+      EXPECT_NE(handed.find(shortName), std::string::npos) << handed;
+      EXPECT_NE(job.NameNote.find(shortName), std::string::npos) << job.NameNote;
+    }
+    if (!job.StandIn.empty()) {
+      EXPECT_EQ(job.StandIn, StandInSourceName(job.TempOutput));
+      EXPECT_TRUE(IsTempOutputOf(platform::ExtractFileName(job.StandIn), platform::ExtractFileName(job.Output)));
+      EXPECT_NE(handed.find("\"" + job.StandIn + "\""), std::string::npos) << handed;
+      EXPECT_EQ(handed.find(c.Source), std::string::npos) << handed;
+    }
+  }
+}
+
+TEST(BatchPlan, AsciiTemporaryOutputsAndStandInsOfEarlierRunsAreLeftovers) {
+  const std::string output = "/out/%_48-24.wav";
+  const std::string own = platform::ExtractFileName(AsciiTempOutputName(output, 12, 3));
+  const std::string other = platform::ExtractFileName(AsciiTempOutputName("/out/b_48-24.wav", 12, 3));
+  ASSERT_NE(own, other);
+  TStatedFiles files;
+  files.Kinds["/in/%.wav"] = TFileKind::fkRegular;
+  files.Unreceivable = {"%"};
+  files.Folders["/out/"] = {own,          StandInSourceName(own),   own + "-x",
+                            other,        StandInSourceName(other), ".%_48-24.wav.ratemill-part-12-4-source",
+                            "%_48-24.wav"};
+  TWavHeaderReader header;
+  const auto plan = PlanBatch({"/in/%.wav"}, Options48k24("/out/", true), files, header);
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_EQ(plan[0].Job.Leftovers, (std::vector<std::string>{"/out/" + own, "/out/" + StandInSourceName(own),
+                                                             "/out/.%_48-24.wav.ratemill-part-12-4-source"}));
 }
 
 // The source's data size weighs it in the run's progress; it comes with the

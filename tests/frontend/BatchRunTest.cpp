@@ -16,6 +16,8 @@
 #include "BatchRunBench.h"
 #include "frontend/BatchRun.h"
 #include "frontend/FilenameEdit.h"
+#include "platform/ConverterNames.h"
+#include "platform/FileSystem.h"
 
 using namespace ratemill;
 using namespace ratemill::test;
@@ -35,6 +37,7 @@ class BatchRunTest : public QObject {
 
  private slots:
   void captureModeConvertsEveryFileIntoTheTypedFolder();
+  void namesBeyondAsciiAreShownAsTheyAre();
   void existingOutputIsReplacedOnlyAfterYes_data();
   void existingOutputIsReplacedOnlyAfterYes();
   void missingOutputFolder_data();
@@ -111,6 +114,35 @@ void BatchRunTest::captureModeConvertsEveryFileIntoTheTypedFolder() {
   QCOMPARE(bench.Summary(), std::string("3 Dateien: 3 konvertiert"));
   QVERIFY(bench.Console->isVisible());
   bench.CheckIdle();
+}
+
+// The window names every file as it is called, whatever name the converter
+// was handed for it; where that was another name, the file's note says so.
+void BatchRunTest::namesBeyondAsciiAreShownAsTheyAre() {
+  TBench bench;
+  std::vector<std::string> sources;
+  for (const char* name : {"M\xC3\xBCller take.wav", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.wav",
+                           "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1.wav", "\xF0\x9F\x8E\xB5 take.wav"})
+    sources.push_back(bench.AddSource(name));
+  bench.Start();
+
+  const Lines info = PaneLines(bench.Console->InfoMemo);
+  TRunStatusModel& table = *bench.Console->RunStatus;
+  table.Flush();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string& source = sources[i];
+    QVERIFY2(std::find(info.begin(), info.end(), "====>  Processing file: " + source) != info.end(), source.c_str());
+    const QModelIndex file = table.index(static_cast<int>(i), TRunStatusModel::colFile);
+    QCOMPARE(table.data(file).toString(), QString::fromStdString(platform::ExtractFileName(source)));
+    QCOMPARE(table.data(file, Qt::ToolTipRole).toString(), QString::fromStdString(source));
+    const std::string output = source.substr(0, source.size() - 4) + "_48-24.wav";
+    const auto format = test::ReadWavFormat(output);
+    QVERIFY2(format.has_value(), output.c_str());
+    QCOMPARE(format->Rate, 48000u);
+    const bool held = platform::CodePageHolds(source) && platform::CodePageHolds(output);
+    QCOMPARE(bench.RowView(i).Note.empty(), held);
+  }
+  QCOMPARE(bench.Summary(), std::string("4 Dateien: 4 konvertiert"));
 }
 
 void BatchRunTest::existingOutputIsReplacedOnlyAfterYes_data() {

@@ -49,5 +49,25 @@ TEST(MissingConverterMessageTest, DefaultTextNamesFolderAndAddressAndAsksOnASeco
             "\"/opt/ratemill/\" kopieren.\r\nWollen Sie die Downloadseite von SSRC aufrufen?");
 }
 
+// An installed program looks for the converter in two folders and names
+// both, before the question that ends the message.
+TEST(MissingConverterMessageTest, BothFoldersGoBeforeTheQuestion) {
+  struct TCase {
+    const char* Name;
+    std::string Message, Folders, Expected;
+  } cases[] = {
+      {"before the question", "Fehlt.\r\nLaden?", "In %s, dann %s.", "Fehlt.\r\nIn /app/, dann /data/.\r\nLaden?"},
+      {"one line", "Fehlt.", "In %s, dann %s.", "Fehlt.\r\nIn /app/, dann /data/."},
+      {"one placeholder", "Fehlt.", "In %s.", "Fehlt.\r\nIn /app/."},
+      {"markers and other directives", "A\r\nB\r\nC?", "%d[[linebreak]]%s|%s|%s",
+       "A\r\nB\r\n%d\r\n/app/|/data/|%s\r\nC?"},
+      {"empty text adds nothing", "Fehlt.\r\nLaden?", "", "Fehlt.\r\nLaden?"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(AddConverterFolders(c.Message, c.Folders, "/app/", "/data/"), c.Expected) << c.Name;
+  // A folder's own "%s" is part of its name.
+  EXPECT_EQ(AddConverterFolders("X", "%s+%s", "/a%s/", "/d/"), "X\r\n/a%s/+/d/");
+}
+
 }  // namespace
 }  // namespace ratemill

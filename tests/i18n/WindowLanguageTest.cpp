@@ -71,6 +71,7 @@ std::vector<TCaption> MainWindowCaptions() {
       {"ProgressTimeLeft", [](const TMainForm& f) { return Message(f, TTextId::ProgressTimeLeft); }},
       {"SummaryFiles", [](const TMainForm& f) { return Message(f, TTextId::SummaryFiles); }},
       {"SummaryOneFile", [](const TMainForm& f) { return Message(f, TTextId::SummaryOneFile); }},
+      {"MissingSSRCFolders", [](const TMainForm& f) { return Message(f, TTextId::MissingSSRCFolders); }},
       {"SummaryConverted", [](const TMainForm& f) { return Message(f, TTextId::SummaryConverted); }},
       {"SummaryFailed", [](const TMainForm& f) { return Message(f, TTextId::SummaryFailed); }},
       {"SummarySkipped", [](const TMainForm& f) { return Message(f, TTextId::SummarySkipped); }},

@@ -125,6 +125,37 @@ TEST(DecideProgramFolders, UnusablePerUserFolderIsAClearErrorAndChangesNothing) 
   EXPECT_THROW(DecideProgramFolders(appDir, "", ""), EDataDirError);
 }
 
+// An installer marks the program's folder: the program then keeps its files
+// per user although it could write beside itself, and finds a converter the
+// user put there after its own folder.
+TEST(DecideProgramFolders, InstalledProgramKeepsItsFilesPerUser) {
+  TTempDir app, data;
+  WriteFile(app / kInstalledMark, "");
+  const TProgramFolders folders = DecideProgramFoldersWith(app.Path(), data / "Ratemill/", "unset");
+  EXPECT_FALSE(folders.Portable);
+  EXPECT_EQ(folders.AppDir, app.Path());
+  EXPECT_EQ(folders.DataDir, data / "Ratemill/");
+  EXPECT_TRUE(std::filesystem::is_directory(data / "Ratemill"));
+  WriteFile(data / "Ratemill/ssrc.exe", "");
+  EXPECT_EQ(LocateProgramFile(folders.AppDir, folders.DataDir, "ssrc.exe"), data / "Ratemill/ssrc.exe");
+
+  // Without the mark the same folder is portable, and without a per-user
+  // folder an installed program cannot start.
+  EXPECT_TRUE(DecideProgramFoldersWith(data.Path(), data / "Ratemill/", "unset").Portable);
+  try {
+    DecideProgramFoldersWith(app.Path(), "", "no APPDATA");
+    ADD_FAILURE() << "no error";
+  } catch (const EDataDirError& error) {
+    EXPECT_STREQ(error.what(), "no APPDATA");
+  }
+}
+
+TEST(AppDataDir, IsRatemillUnderTheApplicationDataFolder) {
+  EXPECT_EQ(AppDataDir("/appdata"), "/appdata/Ratemill/");
+  EXPECT_EQ(AppDataDir("/appdata/"), "/appdata/Ratemill/");
+  EXPECT_EQ(AppDataDir(""), "");
+}
+
 TEST(LocateProgramFile, ProgramFolderFirstThenDataFolder) {
   TTempDir app, data;
   WriteFile(app / "both", "");
