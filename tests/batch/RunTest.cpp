@@ -282,7 +282,9 @@ TEST_F(Run, ExistingOutputsFollowThePolicy) {
     const auto asked = std::find(View.Events.begin(), View.Events.end(), question);
     EXPECT_EQ(asked != View.Events.end(), c.Asked);
     // Every question comes before the first converter starts.
-    if (asked != View.Events.end()) EXPECT_LT(asked, std::find(View.Events.begin(), View.Events.end(), "start 0"));
+    if (asked != View.Events.end()) {
+      EXPECT_LT(asked, std::find(View.Events.begin(), View.Events.end(), "start 0"));
+    }
     EXPECT_EQ(View.Outcomes.at(0).State, TFileState::Done);
     const TFileOutcome& b = View.Outcomes.at(1);
     EXPECT_EQ(b.State, c.Replaced ? TFileState::Done : TFileState::Skipped);
@@ -429,7 +431,9 @@ TEST_F(Run, ChecksEndTheRunBeforeAnythingStarts) {
 
     EXPECT_FALSE(Execute(sources));
 
-    if (c.Problem) EXPECT_EQ(View.Problems, std::vector<TRunProblem>{*c.Problem});
+    if (c.Problem) {
+      EXPECT_EQ(View.Problems, std::vector<TRunProblem>{*c.Problem});
+    }
     EXPECT_EQ(std::count(View.Events.begin(), View.Events.end(), "opened capture"), c.Opened ? 1 : 0);
     EXPECT_FALSE(View.End.has_value());
     EXPECT_TRUE(View.Outcomes.empty());
