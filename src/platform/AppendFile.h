@@ -22,6 +22,11 @@ class TAppendFile {
   // Adds `bytes` at the end of the file. Throws `ESystemError` on failure.
   void Append(std::string_view bytes);
 
+  // True when the file holds something and its last byte is not a line
+  // end: an earlier writer was cut off in the middle of a line. Throws
+  // `ESystemError` when the file cannot be read.
+  bool EndsMidLine() const;
+
  private:
   std::intptr_t handle_;
 };

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,7 @@
 namespace ratemill::platform {
 
 TAppendFile::TAppendFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) throw ESystemError(errno);
   handle_ = fd;
 }
@@ -26,6 +27,20 @@ void TAppendFile::Append(std::string_view bytes) {
       throw ESystemError(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool TAppendFile::EndsMidLine() const {
+  const int fd = static_cast<int>(handle_);
+  struct stat facts {};
+  if (::fstat(fd, &facts) != 0) throw ESystemError(errno);
+  if (facts.st_size == 0) return false;
+  char last = '\n';
+  for (;;) {
+    const ssize_t read = ::pread(fd, &last, 1, facts.st_size - 1);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) throw ESystemError(errno);
+    return read == 1 && last != '\n';
   }
 }
 

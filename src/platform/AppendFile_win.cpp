@@ -7,10 +7,10 @@
 namespace ratemill::platform {
 
 TAppendFile::TAppendFile(const std::string& path) {
-  // FILE_APPEND_DATA alone makes every write land at the end of the file,
-  // as O_APPEND does elsewhere.
-  HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // FILE_APPEND_DATA without FILE_WRITE_DATA makes every write land at the
+  // end of the file, as O_APPEND does elsewhere; reading is for `EndsMidLine`.
+  HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw ESystemError(static_cast<int>(::GetLastError()));
   handle_ = reinterpret_cast<std::intptr_t>(file);
 }
@@ -25,6 +25,21 @@ void TAppendFile::Append(std::string_view bytes) {
       throw ESystemError(static_cast<int>(::GetLastError()));
     bytes.remove_prefix(written);
   }
+}
+
+bool TAppendFile::EndsMidLine() const {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) throw ESystemError(static_cast<int>(::GetLastError()));
+  if (size.QuadPart == 0) return false;
+  OVERLAPPED at{};
+  const auto offset = static_cast<unsigned long long>(size.QuadPart - 1);
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  char last = '\n';
+  DWORD read = 0;
+  if (!::ReadFile(file, &last, 1, &read, &at)) throw ESystemError(static_cast<int>(::GetLastError()));
+  return read == 1 && last != '\n';
 }
 
 }  // namespace ratemill::platform

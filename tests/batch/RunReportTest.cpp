@@ -143,6 +143,20 @@ TEST(RunReport, WriterAppendsAndEachRecordIsOnDiskAtOnce) {
   EXPECT_EQ(ReadReport(path).size(), 3u);
 }
 
+// A report whose last record was cut off (a killed run, a full disk) keeps
+// every whole record, and the records of the next run are read too.
+TEST(RunReport, WriterAfterACutRecordStartsOnANewLine) {
+  test::TTempDir dir;
+  const std::string path = dir / "report.jsonl";
+  const std::string cut = FormatReportLine(Converted("/in/half.wav", "/out/half.wav"));
+  test::WriteFile(path, FormatReportLine(Converted("/in/old.wav", "/out/old.wav")) + cut.substr(0, cut.size() / 2));
+  TReportWriter(path).Write(Converted("/in/a.wav", "/out/a.wav"));
+  const std::vector<TReportRecord> read = ReadReport(path);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].Source, "/in/old.wav");
+  EXPECT_EQ(read[1].Source, "/in/a.wav");
+}
+
 TEST(RunReport, MissingFileHasNoRecordsAndUnwritableFolderThrows) {
   test::TTempDir dir;
   EXPECT_TRUE(ReadReport(dir / "none.jsonl").empty());
