@@ -67,3 +67,21 @@ std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {
 bool HasWavHeader(const std::string& path) { return ReadOutputFormat(path).has_value(); }
 
 }  // namespace ratemill
+
+namespace ratemill {
+
+bool IsCompleteOutput(const std::string& path) {
+  const platform::TFileFacts facts = platform::FileFacts(path);
+  if (facts.Kind != platform::TFileKind::fkRegular || !HasWavHeader(path)) return false;
+  unsigned char head[4096] = {};
+  const std::size_t size = platform::ReadFileHead(path, head, sizeof head);
+  std::uint64_t chunk = 12;
+  while (chunk + 8 <= size) {
+    const std::uint32_t length = Little32(head + chunk + 4);
+    if (std::memcmp(head + chunk, "data", 4) == 0) return chunk + 8 + length <= facts.Size;
+    chunk += 8 + static_cast<std::uint64_t>(length) + (length & 1u);
+  }
+  return false;
+}
+
+}  // namespace ratemill

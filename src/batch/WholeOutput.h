@@ -27,4 +27,11 @@ std::optional<TWavFormat> ReadOutputFormat(const std::string& path);
 // RIFF/WAVE header: what a converter that did its work leaves behind.
 bool HasWavHeader(const std::string& path);
 
+// True when the file at `path` is a whole WAV file: a readable header, and a
+// data chunk whose samples all stand in the file (the size its header
+// declares). A converter that was stopped halfway leaves
+// a file that fails here; a run asked to skip existing outputs converts
+// such a source again.
+bool IsCompleteOutput(const std::string& path);
+
 }  // namespace ratemill
