@@ -214,14 +214,24 @@ void TMainForm::TBatchRun::Plan() {
   // The entries as they stand now. The list stays usable during the run, and
   // entries removed or added meanwhile must neither shift the run onto
   // another file nor end it out of range.
-  FEntries = F.FileListEntries();
+  const std::vector<TSourceEntry> sources = F.FileListSources();
+  FEntries.clear();
+  FEntries.reserve(sources.size());
+  for (const TSourceEntry& source : sources) FEntries.push_back(source.Path);
   TPlanOptions options;
   options.Fragments = FFragments;
   options.BitsText = Text(F.ComboBits->currentText());
   options.OutputFolder = platform::IncludeTrailingPathDelimiter(F.TargetDirectory());
   options.WholeOutputs = F.FCaptureOutput;
   options.ProcessId = platform::CurrentProcessId();
-  FPlan = PlanBatch(FEntries, options, TSystemBatchFiles(), WavHeader());
+  options.Layout = F.OutputLayout();
+  options.SkipExisting = F.SkipExistingCheckBox->isChecked();
+  FPlan = PlanBatch(sources, options, TSystemBatchFiles(), WavHeader());
+  // Sources that would write one output are settled before anything is
+  // asked or started, so the overwrite question is only ever about a file
+  // that was there before the run.
+  F.SettleOutputClashes(FPlan, options);
+  SkipCompleteOutputs(FPlan, options, TSystemBatchFiles());
   FConvert.assign(FPlan.size(), false);
   FStates.assign(FPlan.size(), TFileState::Waiting);
   // Debug mode converts nothing, so there is nothing to follow.
@@ -234,9 +244,8 @@ void TMainForm::TBatchRun::Plan() {
   FJobs = F.FCaptureOutput && !F.FDebugMode ? F.ConcurrentJobs() : 1;
 }
 
-// The overwrite question of one entry. An output that an earlier entry of
-// this run is going to write counts as existing, so the user is asked as if
-// that file had been written already.
+// The overwrite question of one entry, about a file that was there before
+// the run: the plan has no two entries with one output any more.
 bool TMainForm::TBatchRun::AskOne(std::size_t entry) {
   TPlannedEntry& planned = FPlan[entry];
   if (!planned.SkipReason.empty()) {
@@ -248,9 +257,8 @@ bool TMainForm::TBatchRun::AskOne(std::size_t entry) {
     MarkErrorBlock(entry);
     F.FConsoleOutputForm->AddErrorLine(planned.Job.Source + ": " + planned.HeaderProblem);
   }
-  const bool written = planned.SameOutputBefore >= 0 && FConvert[static_cast<std::size_t>(planned.SameOutputBefore)];
   bool convert = true;
-  if (planned.OutputExists || written) {
+  if (planned.OutputExists) {
     // Only Yes replaces: a box closed without an answer, or while the
     // program is closing, leaves the file alone.
     convert = F.FServices.MessageBoxes->Show(TMessageKind::WarningYesNo, "Zieldatei " + planned.Job.Output +
@@ -310,6 +318,10 @@ bool TMainForm::TBatchRun::RunJobs() {
     jobs.push_back(std::move(job));
     FJobEntry.push_back(i);
   }
+  std::vector<std::string> outputs;
+  outputs.reserve(jobs.size());
+  for (const TBatchJob& job : jobs) outputs.push_back(job.Output);
+  TMainForm::CreateOutputFolders(outputs);
   FBlocks.assign(jobs.size(), TBlock{});
   FRunJobs = jobs;
   FTrackers.assign(jobs.size(), TProgressTracker(FTwoPass));
@@ -553,8 +565,14 @@ void TMainForm::TBatchRun::FlushBlock(std::size_t index, TBlock& block) {
 
 void TMainForm::TBatchRun::ReportSkipped(std::size_t entry) {
   const TPlannedEntry& planned = FPlan[entry];
-  Settle(entry, TFileState::Skipped, planned.SkipReason);
-  if (F.FConsoleOutputForm == nullptr) return;
+  // The table says why in the window's language where it has the words.
+  std::string note = planned.SkipReason;
+  if (note == kClashSkipReason) note = F.FMsgClashSkipReason;
+  const bool kept = note == kCompleteOutputReason;
+  if (kept) note = F.FMsgOutputExistsReason;
+  Settle(entry, TFileState::Skipped, note);
+  // A whole output kept on purpose is no error.
+  if (F.FConsoleOutputForm == nullptr || kept) return;
   MarkErrorBlock(entry);
   F.FConsoleOutputForm->AddErrorLine("Error while processing file " + planned.Job.Source);
   F.FConsoleOutputForm->AddErrorLine("Not converted: " + planned.SkipReason);

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "batch/BatchPlan.h"
+#include "batch/OutputLayout.h"
 #include "batch/RunOverview.h"
 #include "frontend/RunStatusModel.h"
 #include "i18n/TextCatalogue.h"
@@ -38,6 +42,7 @@ class TUpDown;
 //   frontend/MainForm.cpp          layout, FormCreate, FormCloseQuery, temp-file edit
 //   frontend/MainFormJobs.cpp      ConcurrentJobs
 //   frontend/MainFormChecks.cpp    CheckAttenuation
+//   frontend/MainFormOutputs.cpp   SettleOutputClashes, CreateOutputFolders
 //   frontend/BatchRun.cpp          StartButtonClick, CancelButtonClick
 //   frontend/ConsoleOutput.cpp     ProcessRunnerRead, ProcessRunnerErrorRead, the run's panes
 //   settings/MainFormSettings.cpp  LoadSettings, SaveSettings
@@ -92,12 +97,28 @@ class TMainForm : public QMainWindow {
 
   // The source files of `FileList`, in list order, as the paths to use.
   std::vector<std::string> FileListEntries() const;
+  // The same with the folder each was added under.
+  std::vector<TSourceEntry> FileListSources() const;
+  // Appends entries to the list as the add buttons do.
+  void AddFileListSources(const std::vector<TSourceEntry>& sources);
   // Removes one list entry for each of `entries` (matched by path, first
   // match first); entries not named stay in their order.
   void RemoveFileListEntries(const std::vector<std::string>& entries);
   // Selects one list entry for each of `entries` (matched by path, first
   // match first) and no other.
   void SelectFileListEntries(const std::vector<std::string>& entries);
+  // Asks what to do with sources of the plan that would write one output,
+  // naming them, and settles the plan by the answer: Yes numbers the later
+  // outputs, anything else skips their sources.
+  void SettleOutputClashes(std::vector<TPlannedEntry>& plan, const TPlanOptions& options);
+  // Makes the missing folders of these outputs, without a question: the
+  // output folder itself has been asked for already.
+  static void CreateOutputFolders(const std::vector<std::string>& outputs);
+
+  // Where outputs go, as `LayoutComboBox` shows it.
+  TOutputLayout OutputLayout() const;
+  void SetOutputLayout(TOutputLayout layout);
+
   // The output folder of `TargetDirectoryEdit` as the path to use.
   std::string TargetDirectory() const;
   void SetTargetDirectory(const std::string& folder);
@@ -167,6 +188,11 @@ class TMainForm : public QMainWindow {
   QSpinBox* ConcurrentJobsSpinBox = nullptr;
   QGroupBox* FilesGroupBox = nullptr;
   QListWidget* FileList = nullptr;
+  // How many entries the list holds, under it.
+  QLabel* FileCountLabel = nullptr;
+  QLabel* LabelLayout = nullptr;
+  QComboBox* LayoutComboBox = nullptr;
+  QCheckBox* SkipExistingCheckBox = nullptr;
   QPushButton* OpenButton = nullptr;
   QPushButton* DeleteButton = nullptr;
   QPushButton* BatchAddFilesButton = nullptr;
@@ -186,12 +212,18 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // One press of Start, step by step (frontend/BatchRun.h).
   class TBatchRun;
 
   void CreateControls();
+  // The list's count under it, in the window's language.
+  void ShowFileCount();
+  // Lets the file list take what the window grows beyond its default size;
+  // the controls below it and at its right move along.
+  void FollowSize();
   // Hands the console window the captions of its status table.
   void ApplyConsoleTexts();
 
@@ -217,6 +249,12 @@ class TMainForm : public QMainWindow {
   // "%1" stands for the number of failed files not named.
   std::string FMsgMoreFailedFiles;
   std::string FMsgOutputExistsReason;
+  std::string FMsgOpenFilesTitle;
+  std::string FMsgFilterWav;
+  std::string FMsgFilterAll;
+  std::string FMsgBrowseFolderTitle;
+  std::string FMsgClashQuery;
+  std::string FMsgClashSkipReason;
   TRunStatusTexts FRunStatusTexts;
   std::string FRunStatusTableName;
   // The folder chosen last in the shared folder dialog (either button).
@@ -231,6 +269,18 @@ class TMainForm : public QMainWindow {
   // Set when the window has closed during a run; the run stops before its next file.
   bool FClosing = false;
   QLabel* FStatusPanels[2] = {nullptr, nullptr};
+  // The controls that follow the window's size: their geometry at the
+  // default size, and whether they move down, grow down, move right or grow
+  // right with it.
+  struct TAnchored {
+    QWidget* Widget;
+    QRect Base;
+    bool MoveDown;
+    bool GrowDown;
+    bool MoveRight;
+    bool GrowRight;
+  };
+  std::vector<TAnchored> FAnchored;
 };
 
 }  // namespace ratemill

@@ -126,6 +126,29 @@ std::array<TTextRow, kTextCount> BuildCatalogue() {
       {63, "OutputExistsReason", kMain, "OutputExistsReason", kMain, "OutputExistsReason", "Zieldatei vorhanden",
        "Zieldatei vorhanden"},
       {64, "SummaryOneFile", kMain, "SummaryOneFile", kMain, "SummaryOneFile", "1 Datei", "1 Datei"},
+      // The file dialogs, where outputs go, and sources of one run that
+      // would write the same output.
+      {65, "OpenFilesTitle", kMain, "OpenFilesTitle", kMain, "OpenFilesTitle", "Dateien hinzufügen",
+       "Dateien hinzufügen"},
+      {66, "FilterWav", kMain, "FilterWav", kMain, "FilterWav", "WAV-Dateien", "WAV-Dateien"},
+      {67, "FilterAll", kMain, "FilterAll", kMain, "FilterAll", "alle Dateien", "alle Dateien"},
+      {68, "BrowseFolderTitle", kMain, "BrowseFolderTitle", kMain, "BrowseFolderTitle", "Zielordner suchen",
+       "Zielordner suchen"},
+      {69, "LabelLayout", kMain, "LabelLayout", kMain, "LabelLayout", "Ausgaben", "Ausgaben"},
+      {70, "LayoutFolder", kMain, "LayoutFolder", kMain, "LayoutFolder", "in den Zielordner", "in den Zielordner"},
+      {71, "LayoutMirror", kMain, "LayoutMirror", kMain, "LayoutMirror", "Ordnerbaum im Zielordner",
+       "Ordnerbaum im Zielordner"},
+      {72, "LayoutBeside", kMain, "LayoutBeside", kMain, "LayoutBeside", "neben die Quelldatei",
+       "neben die Quelldatei"},
+      {73, "SkipExistingCheckBox", kMain, "SkipExistingCheckBox", kMain, "SkipExistingCheckBox",
+       "Vorhandene Ausgaben überspringen", "Vorhandene Ausgaben überspringen"},
+      {74, "ClashQuery", kMain, "ClashQuery", kMain, "ClashQuery",
+       "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben. Ja: die späteren Zieldateien nummerieren, "
+       "etwa „Name (2).wav“. Nein: die späteren Dateien überspringen.",
+       "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben. Ja: die späteren Zieldateien nummerieren, "
+       "etwa „Name (2).wav“. Nein: die späteren Dateien überspringen."},
+      {75, "ClashSkipReason", kMain, "ClashSkipReason", kMain, "ClashSkipReason",
+       "Zieldatei schon von einer früheren Datei", "Zieldatei schon von einer früheren Datei"},
   }};
 }
 

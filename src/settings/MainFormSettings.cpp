@@ -56,6 +56,10 @@ void TMainForm::LoadSettings() {
   // value outside the option's bounds is brought into them.
   ConcurrentJobsSpinBox->setValue(
       ClampConcurrentJobs(settings.ReadInteger(kSection, "GleichzeitigeKonvertierungen", DefaultConcurrentJobs())));
+  // Stored as the entry's index; an index that names no layout keeps the
+  // output folder, as files of older versions do.
+  SetOutputLayout(OutputLayoutOfIndex(settings.ReadInteger(kSection, "Ausgabeablage", 0)));
+  SkipExistingCheckBox->setChecked(settings.ReadBool(kSection, "VorhandeneUeberspringen", false));
 }
 
 void TMainForm::SaveSettings() {
@@ -80,6 +84,8 @@ void TMainForm::SaveSettings() {
   if (TempFileCheckBox->isChecked()) settings.WriteString(kSection, "TmpFilePfad", TempFilenameEdit->FileName());
   settings.WriteBool(kSection, "benutzeHP", HPCheckbox->isChecked());
   settings.WriteInteger(kSection, "GleichzeitigeKonvertierungen", ConcurrentJobsSpinBox->value());
+  settings.WriteInteger(kSection, "Ausgabeablage", OutputLayoutIndex(OutputLayout()));
+  settings.WriteBool(kSection, "VorhandeneUeberspringen", SkipExistingCheckBox->isChecked());
   settings.UpdateFile();
 }
 

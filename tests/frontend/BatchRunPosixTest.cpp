@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "BatchRunBench.h"
+#include "batch/OutputLayout.h"
 
 using namespace ratemill;
 using namespace ratemill::test;
@@ -23,6 +24,8 @@ class BatchRunPosixTest : public QObject {
   void sourcesThatAreNoRegularFilesAreSkippedAndNamed();
   void realConversionThroughTheSoxWrapper_data();
   void realConversionThroughTheSoxWrapper();
+  void mirroredTreeKeepsItsFoldersAndExactBytes_data();
+  void mirroredTreeKeepsItsFoldersAndExactBytes();
 };
 
 void BatchRunPosixTest::oldBatchModeRunsTheScript_data() {
@@ -157,6 +160,53 @@ void BatchRunPosixTest::realConversionThroughTheSoxWrapper() {
   // A tenth of a second of sound, at the new rate.
   QCOMPARE(format->DataSize, static_cast<std::uint32_t>(rate / 10 * 2 * (bits / 8)));
   QVERIFY(bench.ListEntries().empty());
+  bench.CheckIdle();
+}
+
+// A folder tree added through its button, mirrored under the output folder:
+// nested folders and names that are no UTF-8 reach the converter byte for
+// byte, and the missing subfolders are made without a question.
+void BatchRunPosixTest::mirroredTreeKeepsItsFoldersAndExactBytes_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("mirror") << int(TOutputLayout::kMirror);
+  QTest::newRow("folder") << int(TOutputLayout::kFolder);
+  QTest::newRow("beside") << int(TOutputLayout::kBeside);
+}
+
+void BatchRunPosixTest::mirroredTreeKeepsItsFoldersAndExactBytes() {
+  QFETCH(int, layout);
+  TBench bench;
+  // A folder name that is no UTF-8.
+  const std::string odd = "b\xe4nd";
+  const std::string tree = bench.Sources / "tree";
+  const std::vector<std::string> relative{"one.wav", "live/" + odd + "/two.wav", "live/" + odd + "/deep/three.wav"};
+  for (const std::string& r : relative) {
+    std::filesystem::create_directories(std::filesystem::path(tree + "/" + r).parent_path());
+    test::WriteWav(tree + "/" + r, 44100, 16, 2, 441);
+  }
+  bench.Form->SetOutputLayout(static_cast<TOutputLayout>(layout));
+  bench.Form->SetTargetDirectory(bench.Outputs.Path());
+  bench.Fixture.Dialogs.NextBrowseFolder(tree);
+  bench.Form->BatchAddFilesButton->click();
+  QCOMPARE(bench.Form->FileList->count(), 3);
+  bench.Start();
+
+  std::vector<Lines> expected;
+  for (const std::string& r : relative) {
+    const std::string name = r.substr(r.rfind('/') + 1, r.size() - r.rfind('/') - 5) + "_48-24.wav";
+    const std::string below = r.substr(0, r.rfind('/') + 1);
+    std::string output;
+    switch (static_cast<TOutputLayout>(layout)) {
+      case TOutputLayout::kMirror: output = bench.Outputs.Path() + below + name; break;
+      case TOutputLayout::kFolder: output = bench.Outputs.Path() + name; break;
+      case TOutputLayout::kBeside: output = tree + "/" + below + name; break;
+    }
+    expected.push_back(TBench::Argv(tree + "/" + r, output));
+    QVERIFY2(test::ReadWavFormat(output).has_value(), output.c_str());
+  }
+  QCOMPARE(bench.Calls(), expected);
+  QVERIFY(bench.Fixture.Boxes.Shown().empty());
+  QCOMPARE(bench.Summary(), std::string("3 Dateien: 3 konvertiert"));
   bench.CheckIdle();
 }
 

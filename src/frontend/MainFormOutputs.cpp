@@ -1,0 +1,52 @@
+#include <QCheckBox>
+
+#include "batch/BatchPlan.h"
+#include "frontend/MainForm.h"
+#include "platform/FileSystem.h"
+
+namespace ratemill {
+namespace {
+
+// So many clashes are named in the question; the rest are counted.
+constexpr std::size_t kNamedClashes = 5;
+
+// `mark` ("%1") in `text` replaced by `value`.
+std::string Fill(std::string text, const std::string& value) {
+  const std::size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+}  // namespace
+
+void TMainForm::SettleOutputClashes(std::vector<TPlannedEntry>& plan, const TPlanOptions& options) {
+  const std::vector<TOutputClash> clashes = FindOutputClashes(plan);
+  if (clashes.empty()) return;
+  // The user sees each output with every source that would write it.
+  std::string text = FMsgClashQuery + "\n";
+  for (std::size_t c = 0; c < clashes.size() && c < kNamedClashes; ++c) {
+    text += "\n" + clashes[c].Output;
+    for (std::size_t entry : clashes[c].Entries) text += "\n    " + plan[entry].Job.Source;
+  }
+  if (clashes.size() > kNamedClashes)
+    text += "\n" + Fill(FMsgMoreFailedFiles, std::to_string(clashes.size() - kNamedClashes));
+  // Only Yes numbers; any other end of the box skips, so that no answer
+  // ever lets one output be written twice.
+  const platform::TMessageAnswer answer = FServices.MessageBoxes->Show(platform::TMessageKind::ConfirmYesNo, text);
+  ResolveOutputClashes(plan, answer == platform::TMessageAnswer::Yes ? TClashChoice::kNumber : TClashChoice::kSkip,
+                       options, TSystemBatchFiles());
+}
+
+void TMainForm::CreateOutputFolders(const std::vector<std::string>& outputs) {
+  std::string last;
+  for (const std::string& output : outputs) {
+    const std::string folder = platform::ExtractFilePath(output);
+    // Outputs of one folder mostly stand together; each folder is made once.
+    if (folder.empty() || folder == last) continue;
+    last = folder;
+    // A folder that cannot be made shows up as the converter's own error.
+    if (!platform::DirectoryExists(folder)) platform::ForceDirectories(folder);
+  }
+}
+
+}  // namespace ratemill
