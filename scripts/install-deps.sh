@@ -8,8 +8,9 @@ packages=(
   qt6-base-dev                    # Qt 6 Widgets (and its platform plugins)
   libgtest-dev libgmock-dev       # unit tests
   libbenchmark-dev                # benchmarks
+  libcli11-dev nlohmann-json3-dev # the command line's options and the run reports (header-only)
   sox                             # the default converter wrapper in tools/
-  parallel                        # the parallel-jobs benchmark's yardstick
+  parallel                        # the parallel-jobs benchmark's yardstick, the cluster test
   fonts-dejavu-core               # a font for the windows, also offscreen
   clang-format clang-tidy         # the layout check and the lint script
   qt6-translations-l10n           # the toolkit's own texts in German

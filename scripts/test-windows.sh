@@ -16,7 +16,7 @@ top=$(pwd)
 build=${1:-build-windows}
 
 # Only what is missing is installed.
-needed=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build googletest)
+needed=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build googletest libcli11-dev nlohmann-json3-dev)
 if [[ ${RATEMILL_WINDOWS_CORE_ONLY:-0} != 1 ]]; then
   # The host's moc, rcc and uic of the same Qt version; fonts for the window
   # tests; unpacking the archive.

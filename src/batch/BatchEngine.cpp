@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +42,29 @@ TBatchEngine::~TBatchEngine() {
 void TBatchEngine::Start(std::vector<TBatchJob> jobs) {
   FJobs = std::move(jobs);
   FNext = 0;
+  DecideStartOrder();
   for (const TBatchJob& job : FJobs) {
     for (const std::string& leftover : job.Leftovers) platform::RemoveFile(leftover);
+  }
+}
+
+void TBatchEngine::DecideStartOrder() {
+  FOrder.resize(FJobs.size());
+  std::iota(FOrder.begin(), FOrder.end(), std::size_t{0});
+  if (FSlots.size() < 2) return;
+  std::stable_sort(FOrder.begin(), FOrder.end(),
+                   [this](std::size_t a, std::size_t b) { return FJobs[a].DataSize > FJobs[b].DataSize; });
+  // Jobs with one output must end in list order, so that the output holds
+  // what the last of them wrote, as it would with one converter: within
+  // each such group the places the sort gave are handed out in list order.
+  std::map<std::string, std::vector<std::size_t>> places;
+  for (std::size_t place = 0; place < FOrder.size(); ++place) places[FJobs[FOrder[place]].Output].push_back(place);
+  for (auto& [output, group] : places) {
+    if (group.size() < 2) continue;
+    std::vector<std::size_t> jobs;
+    for (std::size_t place : group) jobs.push_back(FOrder[place]);
+    std::sort(jobs.begin(), jobs.end());
+    for (std::size_t i = 0; i < group.size(); ++i) FOrder[group[i]] = jobs[i];
   }
 }
 
@@ -53,8 +76,8 @@ bool TBatchEngine::OutputBusy(const std::string& output) const {
 bool TBatchEngine::Pump() {
   while (!FCancelRequested && !FClosing && !FStartFailed && FNext < FJobs.size()) {
     auto free = std::find_if(FSlots.begin(), FSlots.end(), [](const TSlot& slot) { return !slot.Busy; });
-    if (free == FSlots.end() || OutputBusy(FJobs[FNext].Output)) break;
-    StartJob(*free, FNext++);
+    if (free == FSlots.end() || OutputBusy(FJobs[FOrder[FNext]].Output)) break;
+    StartJob(*free, FOrder[FNext++]);
   }
   const bool running = std::any_of(FSlots.begin(), FSlots.end(), [](const TSlot& slot) { return slot.Busy; });
   return running || (!FCancelRequested && !FClosing && !FStartFailed && FNext < FJobs.size());

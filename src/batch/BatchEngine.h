@@ -24,9 +24,14 @@ struct TRunnerSetup {
   TRunnerStartupInfo StartupInfo;
 };
 
-// Runs the jobs of one batch, up to `maxJobs` converters at once, started in
-// list order. A job whose output is the output of a job still running waits
-// for it, and the jobs behind it wait too, so list order holds.
+// Runs the jobs of one batch, up to `maxJobs` converters at once. One
+// converter takes the jobs in list order; several take the largest sources
+// first (by `TBatchJob::DataSize`; equal sizes in list order), so that a long
+// file at the end of the list does not run alone after all others are done.
+// Jobs with the same output keep their list order among themselves. A job
+// whose output is the output of a job still running waits for it, and the
+// jobs behind it in the start order wait too. The observer always hears of
+// a job by its place in the list.
 //
 // The engine lives on the main thread and is driven by its owner:
 //
@@ -78,6 +83,7 @@ class TBatchEngine {
   };
 
   bool OutputBusy(const std::string& output) const;
+  void DecideStartOrder();
   TProcessRunner& RunnerOf(TSlot& slot);
   void StartJob(TSlot& slot, std::size_t index);
   void JobFinished(TSlot& slot, std::uint32_t exitCode, int signal);
@@ -88,6 +94,8 @@ class TBatchEngine {
   TRunnerSetup FSetup;
   std::vector<TSlot> FSlots;
   std::vector<TBatchJob> FJobs;
+  // The jobs' indexes in the order they start; `FNext` counts through it.
+  std::vector<std::size_t> FOrder;
   std::size_t FNext = 0;
   std::size_t FStartOrder = 0;
   bool FCancelRequested = false;

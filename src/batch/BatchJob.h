@@ -32,6 +32,9 @@ struct TBatchJob {
   // kHz or a kept bit depth that differs from it is accepted with a warning;
   // 0 states nothing to hold the output to.
   TWavFormat Named;
+  // The source's audio data size in bytes as planned; with several
+  // converters at once the largest start first.
+  std::uint64_t DataSize = 0;
 };
 
 struct TJobResult {

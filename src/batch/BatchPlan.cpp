@@ -155,6 +155,7 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, c
     entry.Job.Chosen.BitsPerSample = chosenBits;
     entry.Job.Named = NamedFormat(options, entry.Job.Chosen, header);
     if (facts.Size > TWavHeaderReader::HeaderSize) entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
+    entry.Job.DataSize = entry.DataSize;
     entry.OutputExists = files.Kind(output) == platform::TFileKind::fkRegular;
     const auto [same, first] = lastWithOutput.try_emplace(output, static_cast<int>(plan.size()));
     if (!first) {

@@ -463,6 +463,43 @@ TEST_F(BatchEngine, CancelWithNRunningLetsThemFinishAndStartsNoMore) {
   EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a_48-24.wav", "b_48-24.wav"}));
 }
 
+// Several converters take the largest sources first, so that a long file
+// late in the list does not run alone at the end; one converter keeps list
+// order. Jobs with one output keep list order among themselves whatever
+// their sizes, so the output holds what the last of them wrote.
+TEST_F(BatchEngine, SeveralConvertersStartTheLargestSourcesFirst) {
+  const std::string same = Out / "same.wav";
+  const struct {
+    const char* Name;
+    int MaxJobs;
+    std::vector<std::uint64_t> Sizes;
+    std::vector<int> SameOutput;  // indexes whose output is `same`
+    std::vector<std::size_t> Started;
+  } cases[] = {
+      {"one converter: list order", 1, {10, 50, 30, 90}, {}, {0, 1, 2, 3}},
+      {"two: largest first", 2, {10, 50, 30, 90}, {}, {3, 1, 2, 0}},
+      {"equal sizes: list order", 2, {7, 7, 7, 7}, {}, {0, 1, 2, 3}},
+      {"one output: list order within", 2, {10, 20, 30, 90}, {0, 3}, {0, 2, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Observer = TRecordingObserver{};
+    std::vector<TBatchJob> jobs;
+    for (std::size_t i = 0; i < c.Sizes.size(); ++i) {
+      const std::string name = std::string(1, static_cast<char>('a' + i));
+      const bool shared =
+          std::find(c.SameOutput.begin(), c.SameOutput.end(), static_cast<int>(i)) != c.SameOutput.end();
+      jobs.push_back(Job(Source(name + ".wav"), shared ? same : Out / (name + "_48-24.wav")));
+      jobs.back().DataSize = c.Sizes[i];
+    }
+    RunJobs(jobs, c.MaxJobs);
+    EXPECT_EQ(Observer.Started, c.Started);
+    for (std::size_t i = 0; i < jobs.size(); ++i) EXPECT_TRUE(Observer.Results[i].Accepted) << i;
+    std::filesystem::remove_all(Out.Path());
+    std::filesystem::create_directories(Out.Path());
+  }
+}
+
 TEST_F(BatchEngine, JobsWithOneOutputNeverRunAtTheSameTime) {
   Env.Set("RATEMILL_TC_SLEEP_MS", "200");
   Env.Set("RATEMILL_TC_TIMES", Times);

@@ -43,6 +43,8 @@
 //   WRITE_RATE    the rate written into the output instead of the one asked
 //                 for (or kept), as a faulty converter would
 //   WRITE_BITS    the same for the bits
+//   OPEN_EARLY    "1": the output file is there (a bare header) from the
+//                 start, as with a converter that opens its output at once
 
 #include <signal.h>
 #include <time.h>
@@ -330,6 +332,15 @@ int main(int argc, char** argv) {
       ", normalize : " + (settings.Normalize ? "on" : "off") + "\n\n");
 
   WriteStderrLines(settings.Input);
+
+  if (FileKnob("OPEN_EARLY", settings.Input).value_or("") == "1") {
+    try {
+      ratemill::test::WriteWav(settings.Output, static_cast<std::uint32_t>(rate), static_cast<std::uint16_t>(bits),
+                               input->Channels, 0);
+    } catch (const std::exception&) {
+      Fail("cannot open output file.");
+    }
+  }
 
   const auto ruled = [&](const char* name, const char* variable) {
     const auto rule = RuleValue(name, settings.Input);
