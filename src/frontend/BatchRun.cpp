@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -232,6 +233,8 @@ void TMainForm::TBatchRun::Plan() {
   // that was there before the run.
   F.SettleOutputClashes(FPlan, options);
   SkipCompleteOutputs(FPlan, options, TSystemBatchFiles());
+  // A dry run converts nothing and leaves nothing to finish.
+  if (!F.FDebugMode) OpenJournal(sources);
   FConvert.assign(FPlan.size(), false);
   FStates.assign(FPlan.size(), TFileState::Waiting);
   // Debug mode converts nothing, so there is nothing to follow.
@@ -401,6 +404,10 @@ void TMainForm::TBatchRun::Conclude() {
   }
   F.RemoveFileListEntries(leaving);
   F.SelectFileListEntries(staying);
+  // The run has ended as runs end, its files back in the list where they
+  // were not converted. A closing program keeps the journal: the list is
+  // about to go, and the next start offers what is left.
+  if (FJournal && !F.FClosing) FJournal->Remove();
 
   const std::string summary = RunSummary(counts, F.FMsgSummary);
   F.SetStatusText(0, summary);
@@ -416,9 +423,41 @@ void TMainForm::TBatchRun::Conclude() {
                                  FailedFilesText(F.FMsgFailedFilesBox, F.FMsgMoreFailedFiles, failed));
 }
 
+void TMainForm::TBatchRun::OpenJournal(const std::vector<TSourceEntry>& sources) {
+  const std::string logFolder = F.FServices.DataDir + "log" + platform::PathDelim;
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  try {
+    PruneJournals(logFolder, kKeptJournals - 1);
+    FJournal = std::make_unique<TRunJournal>(logFolder, sources, stamp.count(), platform::CurrentProcessId());
+    F.SaveSettingsTo(FJournal->SettingsPath());
+  } catch (const std::exception&) {
+    // The run itself does not depend on its journal: a full disk or a log
+    // folder that cannot be written costs only the offer after a crash.
+    if (FJournal) FJournal->Remove();
+    FJournal.reset();
+  }
+}
+
 void TMainForm::TBatchRun::Settle(std::size_t entry, TFileState state, const std::string& note, bool warning,
                                   const std::optional<TWavFormat>& format) {
   FStates[entry] = state;
+  if (FJournal) {
+    TReportRecord record;
+    record.Source = FEntries[entry];
+    record.Output = FPlan[entry].Job.Output;
+    record.State = state;
+    record.Reason = note;
+    record.Format = format;
+    try {
+      FJournal->Write(record);
+    } catch (const std::exception&) {
+      // As above: a journal that can no longer be written is given up, and
+      // removed, so that a next start does not take the run as unfinished.
+      FJournal->Remove();
+      FJournal.reset();
+    }
+  }
   if (TRunStatusModel* table = Table()) table->SetEnded(entry, state, note, warning, format, Clock::now());
 }
 

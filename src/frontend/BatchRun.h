@@ -8,6 +8,7 @@
 
 #include "batch/BatchEngine.h"
 #include "batch/BatchPlan.h"
+#include "batch/RunJournal.h"
 #include "batch/RunOverview.h"
 #include "frontend/MainForm.h"
 
@@ -102,6 +103,9 @@ class TMainForm::TBatchRun : public IBatchObserver {
   void ShowRunProgress(bool visible);
   void UpdateRunProgress();
   void Conclude();
+  // Starts the run's journal in the `log` folder with the run's sources and
+  // settings; a journal that cannot be written leaves the run without one.
+  void OpenJournal(const std::vector<TSourceEntry>& sources);
 
   TMainForm& F;
   std::optional<TRunControls> FControls;
@@ -133,6 +137,8 @@ class TMainForm::TBatchRun : public IBatchObserver {
   bool FJobsRan = false;
   // The status table holds one row per plan entry of this run.
   bool FTableRows = false;
+  // What a next start needs should the program end before this run does.
+  std::unique_ptr<TRunJournal> FJournal;
 };
 
 }  // namespace ratemill

@@ -311,6 +311,7 @@ const std::string& TMainForm::MessageText(TTextId id) const {
     case TTextId::BrowseFolderTitle: return FMsgBrowseFolderTitle;
     case TTextId::ClashQuery: return FMsgClashQuery;
     case TTextId::ClashSkipReason: return FMsgClashSkipReason;
+    case TTextId::ResumeQuery: return FMsgResumeQuery;
     default: throw std::invalid_argument("the main window keeps no message " + CatalogueRow(id).Key);
   }
 }

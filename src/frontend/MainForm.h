@@ -46,6 +46,7 @@ class TUpDown;
 //   frontend/BatchRun.cpp          StartButtonClick, CancelButtonClick
 //   frontend/ConsoleOutput.cpp     ProcessRunnerRead, ProcessRunnerErrorRead, the run's panes
 //   settings/MainFormSettings.cpp  LoadSettings, SaveSettings
+//   frontend/MainFormOutputs.cpp   OfferUnfinishedRuns
 //   files/MainFormFiles.cpp        the file list buttons, drag and drop, output folder
 //   about/MainFormAbout.cpp        InfoButtonClick
 //   i18n/MainFormLanguage.cpp      ApplyLanguage
@@ -91,6 +92,15 @@ class TMainForm : public QMainWindow {
   void ProcessRunnerErrorRead(const TProcessRunner& sender, const std::string& s, bool startsOnNewLine);
   void LoadSettings();
   void SaveSettings();
+  // The same with another file of the same form, such as the settings of a
+  // run kept beside its journal.
+  void LoadSettingsFrom(const std::string& path);
+  void SaveSettingsTo(const std::string& path);
+  // Offers, for each run that the program did not see to its end (it was
+  // closed, killed or crashed during the run), to put the files that were
+  // not converted back into the list with that run's settings. Called once
+  // the window shows.
+  void OfferUnfinishedRuns();
   void ApplyLanguage();
   // Appends dropped WAV files and every WAV file of dropped folders.
   void AddDroppedPaths(const std::vector<std::string>& paths);
@@ -255,6 +265,8 @@ class TMainForm : public QMainWindow {
   std::string FMsgBrowseFolderTitle;
   std::string FMsgClashQuery;
   std::string FMsgClashSkipReason;
+  // "%1" files not converted of "%2".
+  std::string FMsgResumeQuery;
   TRunStatusTexts FRunStatusTexts;
   std::string FRunStatusTableName;
   // The folder chosen last in the shared folder dialog (either button).

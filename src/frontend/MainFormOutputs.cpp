@@ -1,6 +1,7 @@
 #include <QCheckBox>
 
 #include "batch/BatchPlan.h"
+#include "batch/RunJournal.h"
 #include "frontend/MainForm.h"
 #include "platform/FileSystem.h"
 
@@ -35,6 +36,24 @@ void TMainForm::SettleOutputClashes(std::vector<TPlannedEntry>& plan, const TPla
   const platform::TMessageAnswer answer = FServices.MessageBoxes->Show(platform::TMessageKind::ConfirmYesNo, text);
   ResolveOutputClashes(plan, answer == platform::TMessageAnswer::Yes ? TClashChoice::kNumber : TClashChoice::kSkip,
                        options, TSystemBatchFiles());
+}
+
+void TMainForm::OfferUnfinishedRuns() {
+  for (const TUnfinishedRun& run : FindUnfinishedRuns(FServices.DataDir + "log" + platform::PathDelim)) {
+    std::string text = FMsgResumeQuery;
+    for (const auto& [mark, number] : {std::pair{"%1", run.Remaining.size()}, std::pair{"%2", run.Sources}}) {
+      if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    }
+    const platform::TMessageAnswer answer = FServices.MessageBoxes->Show(platform::TMessageKind::ConfirmYesNo, text);
+    // A box closed without an answer asks again at the next start.
+    if (answer != platform::TMessageAnswer::Yes && answer != platform::TMessageAnswer::No) continue;
+    if (answer == platform::TMessageAnswer::Yes) {
+      if (platform::FileExists(run.SettingsPath)) LoadSettingsFrom(run.SettingsPath);
+      AddFileListSources(run.Remaining);
+    }
+    platform::RemoveFile(run.JournalPath);
+    platform::RemoveFile(run.SettingsPath);
+  }
 }
 
 void TMainForm::CreateOutputFolders(const std::vector<std::string>& outputs) {

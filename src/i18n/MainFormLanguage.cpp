@@ -105,6 +105,7 @@ void TMainForm::ApplyLanguage() {
   FMsgBrowseFolderTitle = ReadWindowText(file, TTextId::BrowseFolderTitle);
   FMsgClashQuery = ReadWindowText(file, TTextId::ClashQuery);
   FMsgClashSkipReason = ReadWindowText(file, TTextId::ClashSkipReason);
+  FMsgResumeQuery = ReadWindowText(file, TTextId::ResumeQuery);
 
   const TTextId columns[] = {TTextId::ColumnFile, TTextId::ColumnState,  TTextId::ColumnProgress,
                              TTextId::ColumnTime, TTextId::ColumnResult, TTextId::ColumnNote};

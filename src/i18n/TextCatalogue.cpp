@@ -149,6 +149,11 @@ std::array<TTextRow, kTextCount> BuildCatalogue() {
        "etwa „Name (2).wav“. Nein: die späteren Dateien überspringen."},
       {75, "ClashSkipReason", kMain, "ClashSkipReason", kMain, "ClashSkipReason",
        "Zieldatei schon von einer früheren Datei", "Zieldatei schon von einer früheren Datei"},
+      {76, "ResumeQuery", kMain, "ResumeQuery", kMain, "ResumeQuery",
+       "Ratemill wurde während eines Laufs beendet: %1 von %2 Dateien wurden nicht konvertiert. Sollen sie mit den "
+       "Einstellungen dieses Laufs wieder in die Liste aufgenommen werden?",
+       "Ratemill wurde während eines Laufs beendet: %1 von %2 Dateien wurden nicht konvertiert. Sollen sie mit den "
+       "Einstellungen dieses Laufs wieder in die Liste aufgenommen werden?"},
   }};
 }
 

@@ -89,10 +89,11 @@ enum class TTextId : int {
   SkipExistingCheckBox,
   ClashQuery,
   ClashSkipReason,
+  ResumeQuery,
 };
 
 // Follows the last id, so that a new text cannot be forgotten here.
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TTextId::ClashSkipReason) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TTextId::ResumeQuery) + 1;
 
 // One translatable text. The editor reads and writes `Section`/`Key`; the
 // window that shows the text reads `WindowSection`/`WindowKey`. Both pairs

@@ -23,8 +23,12 @@ void SelectStoredIndex(QComboBox* combo, long index) {
 
 }  // namespace
 
-void TMainForm::LoadSettings() {
-  const platform::TIniFile settings(FSettingsFile);
+void TMainForm::LoadSettings() { LoadSettingsFrom(FSettingsFile); }
+
+void TMainForm::SaveSettings() { SaveSettingsTo(FSettingsFile); }
+
+void TMainForm::LoadSettingsFrom(const std::string& path) {
+  const platform::TIniFile settings(path);
 
   // "Samplerate" has no index of its own as default; a missing or unreadable
   // value, like any index outside the list, falls to entry 0.
@@ -62,10 +66,10 @@ void TMainForm::LoadSettings() {
   SkipExistingCheckBox->setChecked(settings.ReadBool(kSection, "VorhandeneUeberspringen", false));
 }
 
-void TMainForm::SaveSettings() {
+void TMainForm::SaveSettingsTo(const std::string& path) {
   // The keys are collected in the file object and reach the disk in one
   // write at `UpdateFile`, so a failure or a kill leaves the old file whole.
-  platform::TIniFile settings(FSettingsFile);
+  platform::TIniFile settings(path);
 
   settings.WriteInteger(kSection, "Samplerate", ComboSampleRate->currentIndex());
   settings.WriteInteger(kSection, "Bits", ComboBits->currentIndex());
