@@ -75,18 +75,30 @@ class TOutputNamer {
     entry.Job.TempOutput = TempOutputName(output, options_.ProcessId, index + 1);
     entry.Arguments = ComposeArguments(options_.Fragments, entry.Job.Source, entry.Job.TempOutput);
     const std::string folder = platform::ExtractFilePath(output);
-    auto names = folderNames_.find(folder);
-    if (names == folderNames_.end()) names = folderNames_.emplace(folder, files_.Names(folder)).first;
-    const std::string outputName = platform::ExtractFileName(output);
-    for (const std::string& name : names->second) {
-      if (IsTempOutputOf(name, outputName)) entry.Job.Leftovers.push_back(folder + name);
+    auto leftovers = folderLeftovers_.find(folder);
+    if (leftovers == folderLeftovers_.end()) leftovers = folderLeftovers_.emplace(folder, LeftoversIn(folder)).first;
+    if (auto own = leftovers->second.find(platform::ExtractFileName(output)); own != leftovers->second.end()) {
+      for (const std::string& name : own->second) entry.Job.Leftovers.push_back(folder + name);
     }
   }
 
  private:
+  // The temporary files of the folder by the output they were for. One pass
+  // over the folder's names: a folder of thousands of outputs would cost the
+  // square of that if each output looked at every name.
+  using TLeftovers = std::unordered_map<std::string, std::vector<std::string>>;
+  TLeftovers LeftoversIn(const std::string& folder) const {
+    TLeftovers leftovers;
+    for (std::string& name : files_.Names(folder)) {
+      std::string outputName = TempOutputTarget(name);
+      if (!outputName.empty()) leftovers[std::move(outputName)].push_back(std::move(name));
+    }
+    return leftovers;
+  }
+
   const TPlanOptions& options_;
   const IBatchFiles& files_;
-  std::unordered_map<std::string, std::vector<std::string>> folderNames_;
+  std::unordered_map<std::string, TLeftovers> folderLeftovers_;
 };
 
 }  // namespace

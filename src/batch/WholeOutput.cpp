@@ -36,6 +36,15 @@ bool IsTempOutputOf(const std::string& name, const std::string& outputName) {
   return dash != std::string::npos && IsDigits(name, prefix.size(), dash) && IsDigits(name, dash + 1, name.size());
 }
 
+std::string TempOutputTarget(const std::string& name) {
+  // What follows the mark is "<digits>-<digits>" and holds no dot, so only
+  // the last mark can be the one.
+  const std::size_t mark = name.rfind(kPartMark);
+  if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 1) return "";
+  std::string outputName = name.substr(1, mark - 1);
+  return IsTempOutputOf(name, outputName) ? outputName : "";
+}
+
 std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {
   // Only a regular file is opened: a converter that left a FIFO there must
   // not make the main thread wait on it.

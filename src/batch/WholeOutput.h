@@ -17,6 +17,12 @@ std::string TempOutputName(const std::string& output, std::uint32_t processId, s
 // output named `outputName`, from any run.
 bool IsTempOutputOf(const std::string& name, const std::string& outputName);
 
+// The output name whose temporary file of ours `name` is, from any run;
+// empty when it is none. `IsTempOutputOf(name, TempOutputTarget(name))`
+// holds for every temporary name, so a folder's names can be sorted by
+// their outputs in one pass instead of being compared with every output.
+std::string TempOutputTarget(const std::string& name);
+
 // The rate, bits and channels of the WAV file at `path`, from the fmt chunk of its
 // RIFF/WAVE header; empty when it is no regular file or its header cannot be
 // read (cut short, no fmt chunk near the start, a rate or bits of 0). One
