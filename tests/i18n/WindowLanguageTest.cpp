@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include "GuiFixture.h"
 #include "about/InfoForm.h"
+#include "batch/RunJournal.h"
 #include "frontend/ConsoleOutputForm.h"
 #include "frontend/MainForm.h"
 #include "frontend/RunStatusModel.h"
@@ -90,6 +92,7 @@ std::vector<TCaption> MainWindowCaptions() {
       {"SkipExistingCheckBox", [](const TMainForm& f) { return f.SkipExistingCheckBox->text(); }},
       {"ClashQuery", [](const TMainForm& f) { return Message(f, TTextId::ClashQuery); }},
       {"ClashSkipReason", [](const TMainForm& f) { return Message(f, TTextId::ClashSkipReason); }},
+      {"ResumeQuery", [](const TMainForm& f) { return Message(f, TTextId::ResumeQuery); }},
   };
 }
 
@@ -306,7 +309,8 @@ void WindowLanguageTest::dialogsAndOutputChoicesSpeakTheShippedLanguage_data() {
   QTest::addColumn<QString>("language");
   QTest::addColumn<QStringList>("texts");
   // Dialog title, the two filters, the folder dialog's title, the layout
-  // label and choices, the skip option, the clash question's start.
+  // label and choices, the skip option, the clash question's start, the
+  // offer of an unfinished run as the user reads it.
   QTest::newRow("English") << "en"
                            << QStringList{"Add files",
                                           "WAV files",
@@ -317,7 +321,9 @@ void WindowLanguageTest::dialogsAndOutputChoicesSpeakTheShippedLanguage_data() {
                                           "folder tree in the output folder",
                                           "beside each source",
                                           "Skip existing outputs",
-                                          "Several files of this run would write the same output file."};
+                                          "Several files of this run would write the same output file.",
+                                          "Ratemill ended during a run: 1 of 2 files were not converted. Put them "
+                                          "back into the list with the settings of that run?"};
   QTest::newRow("German") << "de"
                           << QStringList{"Dateien hinzufügen",
                                          "WAV-Dateien",
@@ -328,7 +334,10 @@ void WindowLanguageTest::dialogsAndOutputChoicesSpeakTheShippedLanguage_data() {
                                          "Ordnerbaum im Zielordner",
                                          "neben die Quelldatei",
                                          "Vorhandene Ausgaben überspringen",
-                                         "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben."};
+                                         "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben.",
+                                         "Ratemill wurde während eines Laufs beendet: 1 von 2 Dateien wurden nicht "
+                                         "konvertiert. Sollen sie mit den Einstellungen dieses Laufs wieder in die "
+                                         "Liste aufgenommen werden?"};
 }
 
 // What the user meets of the dialogs and the output choices, with each
@@ -366,6 +375,22 @@ void WindowLanguageTest::dialogsAndOutputChoicesSpeakTheShippedLanguage() {
   QCOMPARE(form->LayoutComboBox->itemText(2), texts[7]);
   QCOMPARE(form->SkipExistingCheckBox->text(), texts[8]);
   QVERIFY(QString::fromStdString(form->MessageText(TTextId::ClashQuery)).startsWith(texts[9]));
+
+  // A run with one of two files left, as a killed program leaves it.
+  const std::string log = fixture.AppDir() + "log/";
+  {
+    TRunJournal journal(log, {{"/m/a.wav", "/m/"}, {"/m/b.wav", "/m/"}}, 1765600000, 1);
+    TReportRecord converted;
+    converted.Source = "/m/a.wav";
+    journal.Write(converted);
+  }
+  fixture.Boxes.Answer(platform::TMessageAnswer::No);
+  form->OfferUnfinishedRuns();
+  QCOMPARE(fixture.Boxes.Shown().size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(fixture.Boxes.Shown()[0].Text), texts[10]);
+  // No leaves the list as it was and the journal gone.
+  QCOMPARE(form->FileList->count(), 0);
+  QVERIFY(JournalFiles(log).empty());
 }
 
 QTEST_MAIN(WindowLanguageTest)
