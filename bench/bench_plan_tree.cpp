@@ -46,11 +46,9 @@ const TTree& Tree() {
 }
 
 ratemill::TPlanOptions Options(ratemill::TOutputLayout layout) {
-  ratemill::TConversionOptions controls;
-  controls.SampleRateIndex = 3;
-  controls.SampleRateText = "48000";
-  controls.BitsIndex = 3;
-  controls.BitsText = "24";
+  ratemill::TRunSettings controls;
+  controls.SampleRate = 48000;
+  controls.Bits = 24;
   ratemill::TPlanOptions options;
   options.Fragments = ratemill::BuildArgumentFragments(controls);
   options.BitsText = "24";

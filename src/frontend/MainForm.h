@@ -13,7 +13,7 @@
 #include "frontend/RunStatusModel.h"
 #include "i18n/TextCatalogue.h"
 #include "platform/Services.h"
-#include "process/ProcessRunner.h"
+#include "settings/RunSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,6 +33,7 @@ class TConsoleOutputForm;
 class TFilenameEdit;
 class TInfoForm;
 class TUpDown;
+struct TRunTexts;
 
 // The main window: the conversion options, the file list, the output folder
 // and the Start/Cancel pair. It owns the state that the batch run, the console
@@ -42,11 +43,10 @@ class TUpDown;
 //   frontend/MainForm.cpp          layout, FormCreate, FormCloseQuery, temp-file edit
 //   frontend/MainFormJobs.cpp      ConcurrentJobs
 //   frontend/MainFormChecks.cpp    CheckAttenuation
-//   frontend/MainFormOutputs.cpp   SettleOutputClashes, CreateOutputFolders
-//   frontend/BatchRun.cpp          StartButtonClick, CancelButtonClick
-//   frontend/ConsoleOutput.cpp     ProcessRunnerRead, ProcessRunnerErrorRead, the run's panes
-//   settings/MainFormSettings.cpp  LoadSettings, SaveSettings
-//   frontend/MainFormOutputs.cpp   OfferUnfinishedRuns
+//   frontend/MainFormOutputs.cpp   ClashQuestion, OfferUnfinishedRuns
+//   frontend/BatchRun.cpp          StartButtonClick, CancelButtonClick, RunTexts
+//   frontend/ConsoleOutput.cpp     AddErrorOutput, the run's error pane
+//   settings/MainFormSettings.cpp  LoadSettings, SaveSettings, RunSettings, ApplyRunSettings
 //   files/MainFormFiles.cpp        the file list buttons, drag and drop, output folder
 //   about/MainFormAbout.cpp        InfoButtonClick
 //   i18n/MainFormLanguage.cpp      ApplyLanguage
@@ -88,19 +88,19 @@ class TMainForm : public QMainWindow {
   void DeleteButtonClick();
   void FindFolderButtonClick();
   void InfoButtonClick();
-  void ProcessRunnerRead(const TProcessRunner& sender, const std::string& s, bool startsOnNewLine);
-  void ProcessRunnerErrorRead(const TProcessRunner& sender, const std::string& s, bool startsOnNewLine);
   void LoadSettings();
   void SaveSettings();
-  // The same with another file of the same form, such as the settings of a
-  // run kept beside its journal.
-  void LoadSettingsFrom(const std::string& path);
-  void SaveSettingsTo(const std::string& path);
   // Offers, for each run that the program did not see to its end (it was
   // closed, killed or crashed during the run), to put the files that were
   // not converted back into the list with that run's settings. Called once
   // the window shows.
   void OfferUnfinishedRuns();
+  // The options as a run takes them and as `Ratemill.ini` stores them: read
+  // from the controls, and put into them.
+  TRunSettings RunSettings() const;
+  void ApplyRunSettings(const TRunSettings& settings);
+  // The texts of a run in the window's language.
+  TRunTexts RunTexts() const;
   void ApplyLanguage();
   // Appends dropped WAV files and every WAV file of dropped folders.
   void AddDroppedPaths(const std::vector<std::string>& paths);
@@ -117,13 +117,9 @@ class TMainForm : public QMainWindow {
   // Selects one list entry for each of `entries` (matched by path, first
   // match first) and no other.
   void SelectFileListEntries(const std::vector<std::string>& entries);
-  // Asks what to do with sources of the plan that would write one output,
-  // naming them, and settles the plan by the answer: Yes numbers the later
-  // outputs, anything else skips their sources.
-  void SettleOutputClashes(std::vector<TPlannedEntry>& plan, const TPlanOptions& options);
-  // Makes the missing folders of these outputs, without a question: the
-  // output folder itself has been asked for already.
-  static void CreateOutputFolders(const std::vector<std::string>& outputs);
+  // The question about sources of one run that would write one output,
+  // naming each output and its sources.
+  std::string ClashQuestion(const std::vector<TOutputClash>& clashes, const std::vector<TPlannedEntry>& plan) const;
 
   // Where outputs go, as `LayoutComboBox` shows it.
   TOutputLayout OutputLayout() const;
@@ -217,7 +213,6 @@ class TMainForm : public QMainWindow {
   // a run converts.
   QProgressBar* RunProgressBar = nullptr;
   QLabel* RunProgressLabel = nullptr;
-  TProcessRunner ProcessRunner;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

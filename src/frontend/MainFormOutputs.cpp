@@ -4,6 +4,7 @@
 #include "batch/RunJournal.h"
 #include "frontend/MainForm.h"
 #include "platform/FileSystem.h"
+#include "settings/RunSettingsFile.h"
 
 namespace ratemill {
 namespace {
@@ -20,9 +21,8 @@ std::string Fill(std::string text, const std::string& value) {
 
 }  // namespace
 
-void TMainForm::SettleOutputClashes(std::vector<TPlannedEntry>& plan, const TPlanOptions& options) {
-  const std::vector<TOutputClash> clashes = FindOutputClashes(plan);
-  if (clashes.empty()) return;
+std::string TMainForm::ClashQuestion(const std::vector<TOutputClash>& clashes,
+                                     const std::vector<TPlannedEntry>& plan) const {
   // The user sees each output with every source that would write it.
   std::string text = FMsgClashQuery + "\n";
   for (std::size_t c = 0; c < clashes.size() && c < kNamedClashes; ++c) {
@@ -31,11 +31,7 @@ void TMainForm::SettleOutputClashes(std::vector<TPlannedEntry>& plan, const TPla
   }
   if (clashes.size() > kNamedClashes)
     text += "\n" + Fill(FMsgMoreFailedFiles, std::to_string(clashes.size() - kNamedClashes));
-  // Only Yes numbers; any other end of the box skips, so that no answer
-  // ever lets one output be written twice.
-  const platform::TMessageAnswer answer = FServices.MessageBoxes->Show(platform::TMessageKind::ConfirmYesNo, text);
-  ResolveOutputClashes(plan, answer == platform::TMessageAnswer::Yes ? TClashChoice::kNumber : TClashChoice::kSkip,
-                       options, TSystemBatchFiles());
+  return text;
 }
 
 void TMainForm::OfferUnfinishedRuns() {
@@ -48,23 +44,11 @@ void TMainForm::OfferUnfinishedRuns() {
     // A box closed without an answer asks again at the next start.
     if (answer != platform::TMessageAnswer::Yes && answer != platform::TMessageAnswer::No) continue;
     if (answer == platform::TMessageAnswer::Yes) {
-      if (platform::FileExists(run.SettingsPath)) LoadSettingsFrom(run.SettingsPath);
+      if (platform::FileExists(run.SettingsPath)) ApplyRunSettings(LoadRunSettings(run.SettingsPath));
       AddFileListSources(run.Remaining);
     }
     platform::RemoveFile(run.JournalPath);
     platform::RemoveFile(run.SettingsPath);
-  }
-}
-
-void TMainForm::CreateOutputFolders(const std::vector<std::string>& outputs) {
-  std::string last;
-  for (const std::string& output : outputs) {
-    const std::string folder = platform::ExtractFilePath(output);
-    // Outputs of one folder mostly stand together; each folder is made once.
-    if (folder.empty() || folder == last) continue;
-    last = folder;
-    // A folder that cannot be made shows up as the converter's own error.
-    if (!platform::DirectoryExists(folder)) platform::ForceDirectories(folder);
   }
 }
 

@@ -32,11 +32,9 @@ class TStatedFiles : public IBatchFiles {
 };
 
 TPlanOptions Options96k16(const std::string& folder, TOutputLayout layout) {
-  TConversionOptions controls;
-  controls.SampleRateIndex = 4;
-  controls.SampleRateText = "96000";
-  controls.BitsIndex = 2;
-  controls.BitsText = "16";
+  TRunSettings controls;
+  controls.SampleRate = 96000;
+  controls.Bits = 16;
   TPlanOptions options;
   options.Fragments = BuildArgumentFragments(controls);
   options.BitsText = "16";
