@@ -2,8 +2,6 @@
 // converter stand-in as ssrc.exe in a program folder of the test's own: what
 // the front end is told and asked, and what is left on disk.
 #include "batch/Run.h"
-#include "batch/RunJournal.h"
-#include "settings/RunSettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +15,12 @@
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "WavFixture.h"
+#include "batch/RunJournal.h"
 #include "i18n/TextCatalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/PlainMainThreadQueue.h"
+#include "settings/RunSettingsFile.h"
 
 namespace ratemill {
 namespace {
