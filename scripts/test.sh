@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Ratemill with its tests and runs them all,
+# Installs what is missing, builds Ratemill with its tests and runs them all
+# (ratemill-cli's shards also on a one-node Slurm cluster and under GNU parallel),
 # then runs them again in a build with warnings as errors and with
 # AddressSanitizer and UndefinedBehaviorSanitizer, which catch what the tests
 # alone miss in the threaded pipe code, and finally cross-builds for Windows
@@ -11,6 +12,8 @@ bash scripts/install-deps.sh
 bash scripts/format.sh --check
 bash scripts/build.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
+# ratemill-cli's shards under a one-node Slurm cluster and GNU parallel.
+bash scripts/test-cluster.sh build
 
 cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRATEMILL_DEVELOP=ON -DRATEMILL_BUILD_BENCHMARKS=OFF

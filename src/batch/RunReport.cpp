@@ -9,7 +9,8 @@ namespace ratemill {
 
 namespace {
 
-using nlohmann::json;
+// Ordered, so that each line reads source, output, state ... as documented.
+using json = nlohmann::ordered_json;
 
 constexpr const char* kHexDigits = "0123456789abcdef";
 

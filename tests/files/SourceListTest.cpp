@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 
 #include "TempDir.h"
@@ -68,19 +69,22 @@ TEST(Shards, SortIsByBytesAndSharesAreDealtInTurn) {
 // named files stay as given, a missing one too, so that it is reported.
 TEST(SourcePaths, FoldersExpandToTheirWavTreeAndFilesStayAsGiven) {
   test::TTempDir dir;
-  platform::ForceDirectories(dir / "tree/sub");
-  platform::ForceDirectories(dir / "tree/.hidden");
-  test::WriteFile(dir / "tree/b.wav", "x");
-  test::WriteFile(dir / "tree/A.WAV", "x");
-  test::WriteFile(dir / "tree/notes.txt", "x");
-  test::WriteFile(dir / "tree/sub/c.wav", "x");
-  test::WriteFile(dir / "tree/.hidden/d.wav", "x");
-  test::WriteFile(dir / "single.aiff", "x");
+  // Paths as the scan makes them, with the system's own delimiter.
+  const auto at = [&](std::initializer_list<const char*> parts) {
+    std::string path = dir.Path();
+    for (const char* part : parts) path += (path == dir.Path() ? "" : std::string(1, platform::PathDelim)) + part;
+    return path;
+  };
+  platform::ForceDirectories(at({"tree", "sub"}));
+  platform::ForceDirectories(at({"tree", ".hidden"}));
+  for (const auto& file : {at({"tree", "b.wav"}), at({"tree", "A.WAV"}), at({"tree", "notes.txt"}),
+                           at({"tree", "sub", "c.wav"}), at({"tree", ".hidden", "d.wav"}), at({"single.aiff"})})
+    test::WriteFile(file, "x");
 
   const std::vector<std::string> sources =
-      ExpandSourcePaths({dir / "single.aiff", dir / "tree", "", dir / "missing.wav"});
-  const std::vector<std::string> expected = {dir / "single.aiff", dir / "tree/A.WAV", dir / "tree/b.wav",
-                                             dir / "tree/sub/c.wav", dir / "missing.wav"};
+      ExpandSourcePaths({at({"single.aiff"}), at({"tree"}), "", at({"missing.wav"})});
+  const std::vector<std::string> expected = {at({"single.aiff"}), at({"tree", "A.WAV"}), at({"tree", "b.wav"}),
+                                             at({"tree", "sub", "c.wav"}), at({"missing.wav"})};
   EXPECT_EQ(sources, expected);
 }
 
