@@ -118,8 +118,11 @@ void TMainForm::CreateControls() {
   SetDitherIndex(2);
 
   CheckFast = Place(new QCheckBox(GroupOptions), 10, 242, 140, 17);
-  HPCheckbox = Place(new QCheckBox(GroupOptions), 162, 242, 200, 17);
-  HPCheckbox->setVisible(false);
+  // Keeping whole outputs takes the room beside "fast", the widest free
+  // place of the options (its German caption is long); the high-precision
+  // box, shown only where that converter exists, stands beside the
+  // concurrent conversions instead.
+  SkipExistingCheckBox = Place(new QCheckBox(GroupOptions), 162, 242, 284, 17);
   TempFileCheckBox = Place(new QCheckBox(GroupOptions), 10, 268, 90, 17);
   TempFilenameEdit = Place(new TFilenameEdit(FServices.Dialogs, GroupOptions), 102, 266, 344, 21);
   TempFilenameEdit->SetReadOnly(true);
@@ -133,7 +136,8 @@ void TMainForm::CreateControls() {
   ConcurrentJobsSpinBox = Place(new QSpinBox(GroupOptions), 192, 322, 54, 21);
   ConcurrentJobsSpinBox->setRange(kMinConcurrentJobs, kMaxConcurrentJobs);
   ConcurrentJobsSpinBox->setValue(DefaultConcurrentJobs());
-  SkipExistingCheckBox = Place(new QCheckBox(GroupOptions), 254, 324, 192, 17);
+  HPCheckbox = Place(new QCheckBox(GroupOptions), 254, 324, 192, 17);
+  HPCheckbox->setVisible(false);
 
   // Lower group: the source files and the output folder. The list gave the
   // options group the room of its last row; the controls below it stay put.
@@ -161,7 +165,7 @@ void TMainForm::CreateControls() {
   LabelLayout = Place(new QLabel(FilesGroupBox), 212, 160, 56, 14);
   LabelLayout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LayoutComboBox = Place(new QComboBox(FilesGroupBox), 272, 155, 174, 20);
-  LayoutComboBox->addItems({"in den Zielordner", "Ordnerbaum im Zielordner", "neben die Quelldatei"});
+  LayoutComboBox->addItems({"in den Zielordner", "Ordnerbaum nachbilden", "neben die Quelldatei"});
   TargetDirectoryEdit = Place(new QLineEdit(FilesGroupBox), 10, 176, 356, 21);
   FindFolderButton = Place(new QPushButton(FilesGroupBox), 372, 175, 74, 23);
   StartButton = Place(new QPushButton(FilesGroupBox), 10, 206, 436, 24);
