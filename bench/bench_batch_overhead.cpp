@@ -1,9 +1,10 @@
-// What a batch run adds per file, and whether that grows with the run: 200
-// and then 5,000 files through the Start button with a converter that exits
+// What a batch run adds per file, and whether that grows with the run: 200,
+// 5,000 and 20,000 files through the Start button with a converter that exits
 // at once, each against a shell loop calling the same converter for the same
 // files. Run and loop are timed one after the other in every iteration, so
 // both see the same machine. `per_file_growth` is the per-file cost of the
-// long run over that of the short one.
+// long run over that of the short one, `per_file_growth_20000` that of the
+// longest.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kShortRun = 200;
 constexpr int kLongRun = 5000;
+constexpr int kLongestRun = 20000;
 using Clock = std::chrono::steady_clock;
 
 // A folder of `count` empty sources and the shell loop that converts them.
@@ -84,19 +86,21 @@ void BM_BatchRunAgainstShellLoop(benchmark::State& state) {
   std::filesystem::create_symlink("/bin/true", fixture.AppDir() + "ssrc.exe");
   const TSources shortRun(kShortRun, fixture.AppDir());
   const TSources longRun(kLongRun, fixture.AppDir());
+  const TSources longestRun(kLongestRun, fixture.AppDir());
   const auto form = fixture.CreateMainForm();
   form->ComboSampleRate->setCurrentIndex(3);
   form->ComboBits->setCurrentIndex(3);
 
-  TTimes shortTimes, longTimes;
+  TTimes shortTimes, longTimes, longestTimes;
   int rounds = 0;
   for (auto _ : state) {
-    const double before = shortTimes.Run + longTimes.Run;
-    if (!RunBoth(*form, shortRun, shortTimes) || !RunBoth(*form, longRun, longTimes)) {
+    const double before = shortTimes.Run + longTimes.Run + longestTimes.Run;
+    if (!RunBoth(*form, shortRun, shortTimes) || !RunBoth(*form, longRun, longTimes) ||
+        !RunBoth(*form, longestRun, longestTimes)) {
       state.SkipWithError("a run did not go through its list, or a shell loop failed");
       break;
     }
-    state.SetIterationTime(shortTimes.Run + longTimes.Run - before);
+    state.SetIterationTime(shortTimes.Run + longTimes.Run + longestTimes.Run - before);
     ++rounds;
   }
   if (rounds == 0) return;
@@ -105,6 +109,10 @@ void BM_BatchRunAgainstShellLoop(benchmark::State& state) {
   state.counters["ms_per_file_200"] = shortPerFile * 1e3;
   state.counters["ms_per_file_5000"] = longPerFile * 1e3;
   state.counters["per_file_growth"] = longPerFile / shortPerFile;
+  const double longestPerFile = longestTimes.Run / rounds / kLongestRun;
+  state.counters["ms_per_file_20000"] = longestPerFile * 1e3;
+  state.counters["per_file_growth_20000"] = longestPerFile / shortPerFile;
+  state.counters["main_cpu_ms_per_file_20000"] = longestTimes.MainThreadCpu / rounds / kLongestRun * 1e3;
   state.counters["run_per_loop_200"] = shortTimes.Run / shortTimes.Loop;
   state.counters["run_per_loop_5000"] = longTimes.Run / longTimes.Loop;
   state.counters["main_cpu_ms_per_file_200"] = shortTimes.MainThreadCpu / rounds / kShortRun * 1e3;

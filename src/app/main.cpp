@@ -49,5 +49,6 @@ int main(int argc, char** argv) {
   TMainForm& mainForm = *windows.Main;
   crashReporting.SetCurrentSourceFile([&mainForm] { return mainForm.CurrentFile(); });
   crashReporting.ShowPendingReport();
+  windows.Main->OfferUnfinishedRuns();
   return application.exec();
 }

@@ -1,9 +1,11 @@
 #include "batch/BatchPlan.h"
 
+#include <algorithm>
 #include <charconv>
-#include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "arguments/WavHeaderReader.h"
 #include "batch/WholeOutput.h"
@@ -15,6 +17,8 @@ namespace ratemill {
 platform::TFileKind TSystemBatchFiles::Kind(const std::string& path) const { return platform::FileKind(path); }
 
 platform::TFileFacts TSystemBatchFiles::Facts(const std::string& path) const { return platform::FileFacts(path); }
+
+bool IBatchFiles::IsComplete(const std::string& path) const { return IsCompleteOutput(path); }
 
 std::vector<std::string> TSystemBatchFiles::Names(const std::string& folder) const {
   std::vector<std::string> names;
@@ -120,7 +124,81 @@ TWavFormat NamedFormat(const TPlanOptions& options, const TWavFormat& chosen, co
   return named;
 }
 
+// Gives an entry its output and everything that follows from the output's
+// name: the argument strings, the temporary file and what crashed runs left
+// for that name. Each output folder is listed once, however many outputs it
+// gets.
+class TOutputNamer {
+ public:
+  TOutputNamer(const TPlanOptions& options, const IBatchFiles& files) : options_(options), files_(files) {}
+
+  void Name(TPlannedEntry& entry, const std::string& output, std::size_t index) {
+    entry.Job.Output = output;
+    entry.OutputArguments = ComposeArguments(options_.Fragments, entry.Job.Source, output);
+    entry.Arguments = entry.OutputArguments;
+    entry.Job.Leftovers.clear();
+    entry.Job.StandIn.clear();
+    entry.Job.NameNote.clear();
+    if (!options_.WholeOutputs) return;
+    // The converter always writes a name it can open: an output whose own
+    // name it could not gets an ASCII temporary name.
+    entry.Job.TempOutput = files_.ConverterReceives(output) ? TempOutputName(output, options_.ProcessId, index + 1)
+                                                           : AsciiTempOutputName(output, options_.ProcessId, index + 1);
+    TConverterPaths paths = ConverterPaths(entry.Job.Source, output, entry.Job.TempOutput, files_);
+    entry.Job.StandIn = std::move(paths.StandIn);
+    entry.Job.NameNote = std::move(paths.Note);
+    entry.Arguments = ComposeArguments(options_.Fragments, paths.Source, paths.TempOutput);
+    const std::string folder = platform::ExtractFilePath(output);
+    auto leftovers = folderLeftovers_.find(folder);
+    if (leftovers == folderLeftovers_.end()) leftovers = folderLeftovers_.emplace(folder, LeftoversIn(folder)).first;
+    const std::string outputName = platform::ExtractFileName(output);
+    if (auto own = leftovers->second.ByOutput.find(outputName); own != leftovers->second.ByOutput.end()) {
+      for (const std::string& name : own->second) entry.Job.Leftovers.push_back(folder + name);
+    }
+    for (const std::string& name : leftovers->second.Unnamed) {
+      if (IsTempOutputOf(name, outputName)) entry.Job.Leftovers.push_back(folder + name);
+    }
+  }
+
+ private:
+  // The temporary files of the folder by the output they were for. One pass
+  // over the folder's names: a folder of thousands of outputs would cost the
+  // square of that if each output looked at every name. The ASCII form of a
+  // temporary name does not say its output's name, only a tag made of it;
+  // those few (left only by crashed runs of outputs with such names) are
+  // kept apart and compared with each output.
+  struct TLeftovers {
+    std::unordered_map<std::string, std::vector<std::string>> ByOutput;
+    std::vector<std::string> Unnamed;
+  };
+  TLeftovers LeftoversIn(const std::string& folder) const {
+    TLeftovers leftovers;
+    for (std::string& name : files_.Names(folder)) {
+      if (std::string outputName = TempOutputTarget(name); !outputName.empty()) {
+        leftovers.ByOutput[std::move(outputName)].push_back(std::move(name));
+      } else if (IsAsciiTempName(name)) {
+        leftovers.Unnamed.push_back(std::move(name));
+      }
+    }
+    return leftovers;
+  }
+
+  const TPlanOptions& options_;
+  const IBatchFiles& files_;
+  std::unordered_map<std::string, TLeftovers> folderLeftovers_;
+};
+
 }  // namespace
+
+const char* const kClashSkipReason = "an earlier file of this run writes the same output";
+const char* const kCompleteOutputReason = "the output exists and is whole";
+
+std::string NumberedOutput(const std::string& output, int number) {
+  const std::string name = platform::ExtractFileName(output);
+  const std::size_t dot = name.rfind('.');
+  const std::size_t at = output.size() - name.size() + (dot == std::string::npos || dot == 0 ? name.size() : dot);
+  return output.substr(0, at) + " (" + std::to_string(number) + ")" + output.substr(at);
+}
 
 std::string NotConvertibleReason(platform::TFileKind kind) {
   switch (kind) {
@@ -137,13 +215,24 @@ std::string NotConvertibleReason(platform::TFileKind kind) {
 
 std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, const TPlanOptions& options,
                                      const IBatchFiles& files, TWavHeaderReader& header) {
+  std::vector<TSourceEntry> sources;
+  sources.reserve(entries.size());
+  for (const std::string& path : entries) sources.push_back(SingleSource(path));
+  return PlanBatch(sources, options, files, header);
+}
+
+std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, const TPlanOptions& options,
+                                     const IBatchFiles& files, TWavHeaderReader& header) {
   std::vector<TPlannedEntry> plan;
   plan.reserve(entries.size());
-  std::map<std::string, int> lastWithOutput;
-  // Each output folder is listed once, however many outputs it gets.
-  std::map<std::string, std::vector<std::string>> folderNames;
+  std::unordered_map<std::string, int> lastWithOutput;
+  lastWithOutput.reserve(entries.size());
+  TOutputNamer namer(options, files);
+  const std::int32_t chosenRate = FragmentValue<std::int32_t>(options.Fragments.FArgRate, " --rate ");
+  const std::uint16_t chosenBits = FragmentValue<std::uint16_t>(options.Fragments.FArgBits, " --bits ");
 
-  for (const std::string& source : entries) {
+  for (const TSourceEntry& sourceEntry : entries) {
+    const std::string& source = sourceEntry.Path;
     TPlannedEntry entry;
     entry.Job.Source = source;
     entry.Job.Title = options.Fragments.ConverterName + " - " + platform::ExtractFileName(source);
@@ -157,43 +246,102 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, co
       continue;
     }
 
-    const std::string output =
-        MakeOutputPath(source, options.OutputFolder, options.Fragments, options.BitsText, header);
-    entry.Job.Output = output;
+    const std::string folder = OutputFolderOf(sourceEntry, options.Layout, options.OutputFolder);
+    const std::string output = MakeOutputPath(source, folder, options.Fragments, options.BitsText, header);
     if (const TWavHeaderFault fault = header.TakeFault(); fault != TWavHeaderFault::None)
       entry.HeaderProblem = WavHeaderFaultText(fault);
-    entry.Job.Chosen.SampleRate = FragmentValue<std::int32_t>(options.Fragments.FArgRate, " --rate ");
-    entry.Job.Chosen.BitsPerSample = FragmentValue<std::uint16_t>(options.Fragments.FArgBits, " --bits ");
+    entry.Job.Chosen.SampleRate = chosenRate;
+    entry.Job.Chosen.BitsPerSample = chosenBits;
     entry.Job.Named = NamedFormat(options, entry.Job.Chosen, header);
     if (facts.Size > TWavHeaderReader::HeaderSize) entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
     entry.Job.DataSize = entry.DataSize;
     entry.OutputExists = files.Kind(output) == platform::TFileKind::fkRegular;
-    if (auto same = lastWithOutput.find(output); same != lastWithOutput.end()) entry.SameOutputBefore = same->second;
-    lastWithOutput[output] = static_cast<int>(plan.size());
-    entry.OutputArguments = ComposeArguments(options.Fragments, source, output);
-    entry.Arguments = entry.OutputArguments;
-
-    if (options.WholeOutputs) {
-      // The converter always writes a name it can open: an output whose own
-      // name it could not gets an ASCII temporary name.
-      const std::size_t number = plan.size() + 1;
-      entry.Job.TempOutput = files.ConverterReceives(output) ? TempOutputName(output, options.ProcessId, number)
-                                                             : AsciiTempOutputName(output, options.ProcessId, number);
-      TConverterPaths paths = ConverterPaths(source, output, entry.Job.TempOutput, files);
-      entry.Job.StandIn = std::move(paths.StandIn);
-      entry.Job.NameNote = std::move(paths.Note);
-      entry.Arguments = ComposeArguments(options.Fragments, paths.Source, paths.TempOutput);
-      const std::string folder = platform::ExtractFilePath(output);
-      auto names = folderNames.find(folder);
-      if (names == folderNames.end()) names = folderNames.emplace(folder, files.Names(folder)).first;
-      const std::string outputName = platform::ExtractFileName(output);
-      for (const std::string& name : names->second) {
-        if (IsTempOutputOf(name, outputName)) entry.Job.Leftovers.push_back(folder + name);
-      }
+    const auto [same, first] = lastWithOutput.try_emplace(output, static_cast<int>(plan.size()));
+    if (!first) {
+      entry.SameOutputBefore = same->second;
+      same->second = static_cast<int>(plan.size());
     }
+    namer.Name(entry, output, plan.size());
     plan.push_back(std::move(entry));
   }
   return plan;
+}
+
+std::vector<std::size_t> SkipCompleteOutputs(std::vector<TPlannedEntry>& plan, const TPlanOptions& options,
+                                             const IBatchFiles& files) {
+  std::vector<std::size_t> skipped;
+  if (!options.SkipExisting) return skipped;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    TPlannedEntry& entry = plan[i];
+    if (!entry.SkipReason.empty() || !entry.OutputExists || !files.IsComplete(entry.Job.Output)) continue;
+    entry.SkipReason = kCompleteOutputReason;
+    skipped.push_back(i);
+  }
+  return skipped;
+}
+
+std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& plan) {
+  std::vector<TOutputClash> clashes;
+  // The clash of each output, by the index of the entry that named it first.
+  std::unordered_map<std::size_t, std::size_t> clashOfFirst;
+  std::vector<std::size_t> firstOf(plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const int before = plan[i].SameOutputBefore;
+    if (before < 0) {
+      firstOf[i] = i;
+      continue;
+    }
+    const std::size_t first = firstOf[static_cast<std::size_t>(before)];
+    firstOf[i] = first;
+    auto [clash, added] = clashOfFirst.try_emplace(first, clashes.size());
+    if (added) clashes.push_back({plan[first].Job.Output, {first}});
+    clashes[clash->second].Entries.push_back(i);
+  }
+  return clashes;
+}
+
+std::vector<std::size_t> ResolveOutputClashes(std::vector<TPlannedEntry>& plan, TClashChoice choice,
+                                              const TPlanOptions& options, const IBatchFiles& files) {
+  std::vector<std::size_t> changed;
+  const std::vector<TOutputClash> clashes = FindOutputClashes(plan);
+  if (clashes.empty()) return changed;
+  // Every name the plan writes is taken, whether it clashes or not.
+  std::unordered_set<std::string> taken;
+  taken.reserve(plan.size());
+  for (const TPlannedEntry& entry : plan) {
+    if (entry.SkipReason.empty()) taken.insert(entry.Job.Output);
+  }
+  TOutputNamer namer(options, files);
+  for (const TOutputClash& clash : clashes) {
+    int number = 2;
+    for (std::size_t k = 1; k < clash.Entries.size(); ++k) {
+      TPlannedEntry& entry = plan[clash.Entries[k]];
+      entry.SameOutputBefore = -1;
+      changed.push_back(clash.Entries[k]);
+      if (choice == TClashChoice::kSkip) {
+        entry.SkipReason = kClashSkipReason;
+        continue;
+      }
+      // Any file there counts, also one that is no regular file: a number
+      // is only taken where nothing stands yet, or, when existing outputs
+      // are kept, where a regular file stands that the entry wrote before.
+      std::string numbered;
+      platform::TFileKind kind = platform::TFileKind::fkMissing;
+      for (;; ++number) {
+        numbered = NumberedOutput(clash.Output, number);
+        if (taken.count(numbered) != 0) continue;
+        kind = files.Kind(numbered);
+        if (kind == platform::TFileKind::fkMissing) break;
+        if (options.SkipExisting && kind == platform::TFileKind::fkRegular) break;
+      }
+      ++number;
+      taken.insert(numbered);
+      entry.OutputExists = kind == platform::TFileKind::fkRegular;
+      namer.Name(entry, numbered, clash.Entries[k]);
+    }
+  }
+  std::sort(changed.begin(), changed.end());
+  return changed;
 }
 
 }  // namespace ratemill

@@ -6,6 +6,7 @@
 
 #include "arguments/ConverterArguments.h"
 #include "batch/BatchJob.h"
+#include "batch/OutputLayout.h"
 #include "platform/FileSystem.h"
 
 namespace ratemill {
@@ -29,6 +30,9 @@ class IBatchFiles {
   // it is, as on a system whose narrow encoding is UTF-8.
   virtual bool ConverterReceives(const std::string& path) const;
   virtual std::string ConverterShortName(const std::string& path) const;
+  // Whether the file at `path` is a whole output (`IsCompleteOutput`); a
+  // look into the file, taken only for outputs that exist.
+  virtual bool IsComplete(const std::string& path) const;
 };
 
 // The facts as the file system states them now.
@@ -45,6 +49,10 @@ struct TPlanOptions {
   TArgumentFragments Fragments;
   std::string BitsText;      // the displayed text of the bits choice, for names
   std::string OutputFolder;  // ends with a delimiter; empty: beside each source
+  TOutputLayout Layout = TOutputLayout::kFolder;
+  // An output that exists and is whole is kept and its source not converted
+  // (`SkipCompleteOutputs`), so that a run that was stopped can be finished.
+  bool SkipExisting = false;
   // The converter writes a temporary file that replaces the output only when
   // it succeeded (capture mode). Without it the output is written directly.
   // Only then are names the converter cannot open replaced by others for the
@@ -76,8 +84,53 @@ struct TPlannedEntry {
 // The run's plan, one entry per list entry in list order. Reads the header of
 // a regular source when the rate or the bits are kept, and nothing of any
 // other source.
+std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, const TPlanOptions& options,
+                                     const IBatchFiles& files, TWavHeaderReader& header);
+// The same for files that were each added on their own.
 std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, const TPlanOptions& options,
                                      const IBatchFiles& files, TWavHeaderReader& header);
+
+// Sources of one plan that would write the same output: the plan's indices
+// in list order, the first of them being the one that keeps the name.
+struct TOutputClash {
+  std::string Output;
+  std::vector<std::size_t> Entries;
+};
+
+// Every clash of the plan, in the order of each clash's first entry.
+std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& plan);
+
+// What becomes of the later sources of a clash.
+enum class TClashChoice {
+  kNumber,  // each writes "<name> (2).wav", "(3)", ...: the first number free
+  kSkip,    // none of them is converted
+};
+
+// Settles every clash before anything is asked or started, so that no run
+// writes one output twice and the overwrite question is only ever about a
+// file that was there before. Numbering is stable (the same list and the
+// same files give the same names) and takes no name of an existing file nor
+// of another output of the plan; with `SkipExisting` a numbered name whose
+// file is there is the entry's own from an earlier run of the same list,
+// and is taken (and then kept when whole). Returns, for each entry changed, its
+// index, in list order. The command line calls this with `kNumber` after
+// `PlanBatch`, and tells each renamed entry's `Job.Output`.
+std::vector<std::size_t> ResolveOutputClashes(std::vector<TPlannedEntry>& plan, TClashChoice choice,
+                                              const TPlanOptions& options, const IBatchFiles& files);
+
+// With `SkipExisting`, marks every entry whose output exists and is whole as
+// skipped (`kCompleteOutputReason`) and returns their indices in list order;
+// call it after `ResolveOutputClashes`. Without, it changes nothing.
+std::vector<std::size_t> SkipCompleteOutputs(std::vector<TPlannedEntry>& plan, const TPlanOptions& options,
+                                             const IBatchFiles& files);
+
+// "/out/take1_96-16.wav" numbered 2 is "/out/take1_96-16 (2).wav".
+std::string NumberedOutput(const std::string& output, int number);
+
+// Why a later source of a clash is not converted when the user skips it.
+extern const char* const kClashSkipReason;
+// Why a source whose output is there and whole is not converted again.
+extern const char* const kCompleteOutputReason;
 
 // Why a path of this kind is not converted; empty for a regular file.
 std::string NotConvertibleReason(platform::TFileKind kind);

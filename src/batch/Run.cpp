@@ -6,12 +6,14 @@
 #include "arguments/AttenuationText.h"
 #include "arguments/BatchLauncher.h"
 #include "batch/BatchEngine.h"
+#include "batch/RunJournal.h"
 #include "i18n/MessageFormat.h"
 #include "i18n/TextCatalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessServicesChild.h"
 #include "platform/ProgramFolders.h"
 #include "settings/ConcurrentJobs.h"
+#include "settings/RunSettingsFile.h"
 
 namespace ratemill {
 namespace {
@@ -61,6 +63,8 @@ TRunTexts ReadRunTexts(const platform::TIniFile& languageFile) {
   texts.NoFiles = ReadWindowText(languageFile, TTextId::NoFilesSelected);
   texts.CreateFolderQuery = ReadWindowText(languageFile, TTextId::CreateNewDirQuery);
   texts.OutputExistsReason = ReadWindowText(languageFile, TTextId::OutputExistsReason);
+  texts.ClashQuery = ReadWindowText(languageFile, TTextId::ClashQuery);
+  texts.ClashSkipReason = ReadWindowText(languageFile, TTextId::ClashSkipReason);
   texts.Summary.Files = ReadWindowText(languageFile, TTextId::SummaryFiles);
   texts.Summary.OneFile = ReadWindowText(languageFile, TTextId::SummaryOneFile);
   texts.Summary.Converted = ReadWindowText(languageFile, TTextId::SummaryConverted);
@@ -82,6 +86,7 @@ struct TRun::TState : IBatchObserver {
   bool RunJobs();
   void Finish(bool complete);
   void Conclude(TRunEnd& end);
+  void OpenJournal();
 
   bool Live() const { return Jobs <= 1; }
   TFileOutcome Outcome(std::size_t entry, TFileState state, const std::string& reason) const;
@@ -106,6 +111,7 @@ struct TRun::TState : IBatchObserver {
   std::string ConverterDir;
   std::string Terminal;
   std::vector<std::string> Entries;
+  std::vector<TSourceEntry> Sources;
   std::vector<TPlannedEntry> Planned;
   std::vector<bool> Convert;
   // Where each plan entry stands.
@@ -122,7 +128,14 @@ struct TRun::TState : IBatchObserver {
   std::size_t Started = 0;
   bool StartFailed = false;
   const TBatchEngine* Engine = nullptr;
+  // What a next start needs should the front end end before the run does.
+  std::unique_ptr<TRunJournal> Journal;
 };
+
+TClashChoice IRunView::AskClashes(const std::vector<TOutputClash>&, const std::vector<TPlannedEntry>&,
+                                  const std::string&) {
+  return TClashChoice::kNumber;
+}
 
 // The preconditions, the converter and the output folder; nothing of the
 // sources is looked at yet but their number.
@@ -191,13 +204,39 @@ void TRun::TState::Plan() {
   options.OutputFolder = platform::IncludeTrailingPathDelimiter(Settings.OutputFolder);
   options.WholeOutputs = Capture;
   options.ProcessId = Options.ProcessId != 0 ? Options.ProcessId : platform::CurrentProcessId();
-  Planned = PlanBatch(Entries, options, TSystemBatchFiles(), WavHeader());
+  options.Layout = Settings.Layout;
+  options.SkipExisting = Settings.SkipExisting;
+  const TSystemBatchFiles files;
+  Planned = PlanBatch(Sources, options, files, WavHeader());
+  // Sources that would write one output are settled before anything else is
+  // asked or started, so that the overwrite question is only ever about a
+  // file that was there before the run.
+  if (const std::vector<TOutputClash> clashes = FindOutputClashes(Planned); !clashes.empty())
+    ResolveOutputClashes(Planned, View.AskClashes(clashes, Planned, Options.Texts.ClashQuery), options, files);
+  SkipCompleteOutputs(Planned, options, files);
   Convert.assign(Planned.size(), false);
   States.assign(Planned.size(), TFileState::Waiting);
   // Several converters at once only where their output can be shown apart;
   // the old batch way and a dry run go one file at a time.
   Jobs = Capture && !Options.DryRun ? ClampConcurrentJobs(Settings.ConcurrentJobs) : 1;
   View.Planned(Entries, Planned);
+  if (!Options.DryRun && !Options.JournalFolder.empty()) OpenJournal();
+}
+
+void TRun::TState::OpenJournal() {
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  try {
+    PruneJournals(Options.JournalFolder, kKeptJournals - 1);
+    Journal = std::make_unique<TRunJournal>(Options.JournalFolder, Sources, stamp.count(),
+                                            Options.ProcessId != 0 ? Options.ProcessId : platform::CurrentProcessId());
+    SaveRunSettings(Journal->SettingsPath(), Settings);
+  } catch (const std::exception&) {
+    // The run itself does not depend on its journal: a full disk or a log
+    // folder that cannot be written costs only the offer after a crash.
+    if (Journal) Journal->Remove();
+    Journal.reset();
+  }
 }
 
 TFileOutcome TRun::TState::Outcome(std::size_t entry, TFileState state, const std::string& reason) const {
@@ -212,25 +251,49 @@ TFileOutcome TRun::TState::Outcome(std::size_t entry, TFileState state, const st
 
 void TRun::TState::Settle(const TFileOutcome& outcome, const TFileLines& held) {
   States[outcome.Entry] = outcome.State;
+  if (Journal) {
+    TReportRecord record;
+    record.Source = outcome.Source;
+    record.Output = outcome.Output;
+    record.State = outcome.State;
+    record.Reason = outcome.Reason;
+    if (outcome.Ran) record.ExitCode = outcome.ExitCode;
+    record.Seconds = outcome.Seconds;
+    record.Format = outcome.Format;
+    try {
+      Journal->Write(record);
+    } catch (const std::exception&) {
+      // A journal that can no longer be written is given up, and removed,
+      // so that a next start does not take the run as unfinished.
+      Journal->Remove();
+      Journal.reset();
+    }
+  }
   View.FileEnded(outcome, held);
 }
 
-// The overwrite question of one entry. An output that an earlier entry of
-// this run is going to write counts as existing, so the user is asked as if
-// that file had been written already.
+// The overwrite question of one entry, about a file that was there before
+// the run: the plan has no two entries with one output any more.
 bool TRun::TState::AskOne(std::size_t entry) {
   const TPlannedEntry& planned = Planned[entry];
   if (!planned.SkipReason.empty()) {
     TFileOutcome outcome = Outcome(entry, TFileState::Skipped, planned.SkipReason);
     outcome.SkipCause = TSkipCause::NotConvertible;
+    // The plan's own reasons, in the front end's language.
+    if (planned.SkipReason == kClashSkipReason) {
+      outcome.SkipCause = TSkipCause::Clash;
+      outcome.Reason = Options.Texts.ClashSkipReason;
+    } else if (planned.SkipReason == kCompleteOutputReason) {
+      outcome.SkipCause = TSkipCause::OutputExists;
+      outcome.Reason = Options.Texts.OutputExistsReason;
+    }
     Settle(outcome);
     return true;
   }
   // The output was named without the source's own header; the user sees why.
   if (!planned.HeaderProblem.empty()) View.FileNote(entry, planned.Job.Source + ": " + planned.HeaderProblem);
-  const bool written = planned.SameOutputBefore >= 0 && Convert[static_cast<std::size_t>(planned.SameOutputBefore)];
   bool convert = true;
-  if (planned.OutputExists || written) {
+  if (planned.OutputExists) {
     switch (Options.Overwrite) {
       case TOverwritePolicy::Ask:
         convert = View.AskOverwrite(entry, planned.Job.Output, Fill(Options.Texts.OverwriteQuery, planned.Job.Output));
@@ -295,6 +358,16 @@ bool TRun::TState::RunJobs() {
     JobEntry.push_back(i);
     weights.push_back(Planned[i].DataSize);
   }
+  // Missing folders of the outputs (a mirrored tree) are made without a
+  // question: the output folder itself was asked for in the checks. A
+  // folder that cannot be made shows up as the converter's own error.
+  std::string lastFolder;
+  for (const TBatchJob& job : jobs) {
+    const std::string folder = platform::ExtractFilePath(job.Output);
+    if (folder.empty() || folder == lastFolder) continue;
+    lastFolder = folder;
+    if (!platform::DirectoryExists(folder)) platform::ForceDirectories(folder);
+  }
   Blocks.assign(jobs.size(), TFileLines{});
   Trackers.assign(jobs.size(), TProgressTracker(Settings.TwoPass));
   JobStart.assign(jobs.size(), Clock::time_point{});
@@ -334,6 +407,10 @@ void TRun::TState::Finish(bool complete) {
   end.StartFailed = StartFailed;
   end.Entries = Entries;
   if (!Options.DryRun) Conclude(end);
+  // The run has ended as runs end. A closing front end keeps the journal:
+  // the list is about to go, and the next start offers what is left.
+  if (Journal && !end.Closed) Journal->Remove();
+  Journal.reset();
   end.States = States;
   View.RunEnded(end);
 }
@@ -455,8 +532,18 @@ TRun::TRun(platform::IMainThreadQueue& queue, IRunView& view, TRunSettings setti
 TRun::~TRun() = default;
 
 bool TRun::Execute(const std::vector<std::string>& sources) {
+  std::vector<TSourceEntry> entries;
+  entries.reserve(sources.size());
+  for (const std::string& path : sources) entries.push_back(SingleSource(path));
+  return Execute(entries);
+}
+
+bool TRun::Execute(const std::vector<TSourceEntry>& sources) {
   TState& s = *FState;
-  s.Entries = sources;
+  s.Sources = sources;
+  s.Entries.clear();
+  s.Entries.reserve(sources.size());
+  for (const TSourceEntry& source : sources) s.Entries.push_back(source.Path);
   if (!s.Check()) return false;
   s.Plan();
   if (!s.Ask()) return false;

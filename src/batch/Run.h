@@ -18,8 +18,8 @@
 
 namespace ratemill {
 
-// What the run does with an output that exists already (or that an earlier
-// file of the same run writes).
+// What the run does with an output that existed before the run (two files
+// of one run never write one output: the plan settles them first).
 enum class TOverwritePolicy {
   Ask,        // the view is asked, file by file, before the first converter starts
   Skip,       // never replaced: the file is skipped with `TRunTexts::OutputExistsReason`
@@ -53,6 +53,13 @@ struct TRunTexts {
   std::string OverwriteQuery = "Zieldatei %1 bereits vorhanden. Überschreiben?";
   // The reason of a file skipped because its output exists.
   std::string OutputExistsReason = "Zieldatei vorhanden";
+  // The question about sources of one output; the view adds the outputs
+  // and their sources.
+  std::string ClashQuery =
+      "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben. Ja: die späteren Zieldateien nummerieren, "
+      "etwa „Name (2).wav“. Nein: die späteren Dateien überspringen.";
+  // The reason of a later source of one output that is skipped.
+  std::string ClashSkipReason = "Zieldatei schon von einer früheren Datei";
   // %1: the program, %2: the source, %3: the system's reason.
   std::string CannotStart = "Das Programm %1 kann nicht gestartet werden.\nDatei: %2\n%3";
   TSummaryTexts Summary;
@@ -85,13 +92,17 @@ struct TRunOptions {
   TRunTexts Texts;
   // Ours, for the hidden names of temporary outputs; 0: the current process.
   std::uint32_t ProcessId = 0;
+  // Where the run keeps its journal (`TRunJournal`), ending with a
+  // delimiter; empty: no journal. A dry run keeps none.
+  std::string JournalFolder;
 };
 
 // Why a file was skipped.
 enum class TSkipCause {
   None,
   NotConvertible,  // the source is no regular file (`TPlannedEntry::SkipReason`)
-  OutputExists,    // the output exists and is not to be replaced
+  OutputExists,    // the output exists and is not to be replaced, or is kept whole (`SkipExisting`)
+  Clash,           // an earlier source of the run writes the same output
 };
 
 // What became of one file of the run, handed over when it ends.
@@ -179,6 +190,12 @@ class IRunView {
   virtual bool AskCreateFolder(const std::string& folder, const std::string& text) = 0;
   // Only under `TOverwritePolicy::Ask`. True replaces the output.
   virtual bool AskOverwrite(std::size_t entry, const std::string& output, const std::string& text) = 0;
+  // Sources of the plan would write one output (`clashes`, each naming
+  // plan entries); asked once, before any other question. A front end that
+  // asks nobody numbers the later outputs, and says so where it reports
+  // each file's output.
+  virtual TClashChoice AskClashes(const std::vector<TOutputClash>& clashes, const std::vector<TPlannedEntry>& plan,
+                                  const std::string& text);
 
   // The plan is made; `plan` holds one entry per source, in list order.
   virtual void Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>& plan) = 0;
@@ -238,6 +255,9 @@ class TRun {
   // its checks (the view had its `Problem` or declined the folder), else the
   // end's `Complete`.
   bool Execute(const std::vector<std::string>& sources);
+  // The same with the folder each source was added under, from which a
+  // mirrored output tree starts (`TOutputLayout::kMirror`).
+  bool Execute(const std::vector<TSourceEntry>& sources);
 
   // Where the run stands; the view may ask at any time, such as once a
   // second to move the time left on.

@@ -40,6 +40,10 @@ std::string WithNumber(const std::string& text, std::size_t number) {
 
 }  // namespace
 
+std::string FileCountText(std::size_t count, const TSummaryTexts& texts) {
+  return count == 1 ? texts.OneFile : WithNumber(texts.Files, count);
+}
+
 bool TProgressTracker::Feed(const std::string& line) {
   const int percent = ProgressPercent(line);
   if (percent < 0) return false;
@@ -106,7 +110,7 @@ std::optional<std::chrono::seconds> TRunProgress::TimeLeft(Clock::time_point now
 }
 
 std::string RunSummary(const TRunCounts& counts, const TSummaryTexts& texts) {
-  const std::string files = counts.Files == 1 ? texts.OneFile : WithNumber(texts.Files, counts.Files);
+  const std::string files = FileCountText(counts.Files, texts);
   std::string summary = files + ": " + WithNumber(texts.Converted, counts.Converted);
   if (counts.Failed > 0) summary += ", " + WithNumber(texts.Failed, counts.Failed);
   if (counts.Skipped > 0) summary += ", " + WithNumber(texts.Skipped, counts.Skipped);

@@ -87,6 +87,10 @@ struct TSummaryTexts {
 // whose count is zero are left out, except the converted one.
 std::string RunSummary(const TRunCounts& counts, const TSummaryTexts& texts);
 
+// "1 Datei" or "12 Dateien": the summary's count of files, which also
+// stands under the file list.
+std::string FileCountText(std::size_t count, const TSummaryTexts& texts);
+
 // A duration as a clock shows it: "0:07", "2:13", "1:02:03".
 std::string ClockText(std::chrono::seconds duration);
 

@@ -65,6 +65,17 @@ bool IsTempOutputOf(const std::string& name, const std::string& outputName) {
   return matches("." + outputName + kPartMark) || matches(std::string(kPartMark) + NameTag(outputName) + "-");
 }
 
+std::string TempOutputTarget(const std::string& name) {
+  // What follows the mark is "<digits>-<digits>" and holds no dot, so only
+  // the last mark can be the one.
+  const std::size_t mark = name.rfind(kPartMark);
+  if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 1) return "";
+  std::string outputName = name.substr(1, mark - 1);
+  return IsTempOutputOf(name, outputName) ? outputName : "";
+}
+
+bool IsAsciiTempName(const std::string& name) { return name.rfind(kPartMark, 0) == 0; }
+
 std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {
   // Only a regular file is opened: a converter that left a FIFO there must
   // not make the main thread wait on it.
@@ -95,5 +106,23 @@ std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {
 }
 
 bool HasWavHeader(const std::string& path) { return ReadOutputFormat(path).has_value(); }
+
+}  // namespace ratemill
+
+namespace ratemill {
+
+bool IsCompleteOutput(const std::string& path) {
+  const platform::TFileFacts facts = platform::FileFacts(path);
+  if (facts.Kind != platform::TFileKind::fkRegular || !HasWavHeader(path)) return false;
+  unsigned char head[4096] = {};
+  const std::size_t size = platform::ReadFileHead(path, head, sizeof head);
+  std::uint64_t chunk = 12;
+  while (chunk + 8 <= size) {
+    const std::uint32_t length = Little32(head + chunk + 4);
+    if (std::memcmp(head + chunk, "data", 4) == 0) return chunk + 8 + length <= facts.Size;
+    chunk += 8 + static_cast<std::uint64_t>(length) + (length & 1u);
+  }
+  return false;
+}
 
 }  // namespace ratemill

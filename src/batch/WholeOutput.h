@@ -29,6 +29,16 @@ std::string StandInSourceName(const std::string& tempOutput);
 // form, or a stand-in for a source.
 bool IsTempOutputOf(const std::string& name, const std::string& outputName);
 
+// The output name whose temporary file of ours `name` is, from any run;
+// empty when it is none. `IsTempOutputOf(name, TempOutputTarget(name))`
+// holds for every temporary name, so a folder's names can be sorted by
+// their outputs in one pass instead of being compared with every output.
+std::string TempOutputTarget(const std::string& name);
+
+// True when `name` has the form of `AsciiTempOutputName` (or a stand-in
+// beside one), whose output only `IsTempOutputOf` can tell.
+bool IsAsciiTempName(const std::string& name);
+
 // The rate, bits and channels of the WAV file at `path`, from the fmt chunk of its
 // RIFF/WAVE header; empty when it is no regular file or its header cannot be
 // read (cut short, no fmt chunk near the start, a rate or bits of 0). One
@@ -38,5 +48,12 @@ std::optional<TWavFormat> ReadOutputFormat(const std::string& path);
 // True when the file at `path` is a regular file that begins with a readable
 // RIFF/WAVE header: what a converter that did its work leaves behind.
 bool HasWavHeader(const std::string& path);
+
+// True when the file at `path` is a whole WAV file: a readable header, and a
+// data chunk whose samples all stand in the file (the size its header
+// declares). A converter that was stopped halfway leaves
+// a file that fails here; a run asked to skip existing outputs converts
+// such a source again.
+bool IsCompleteOutput(const std::string& path);
 
 }  // namespace ratemill

@@ -64,6 +64,9 @@ void CheckValues(const std::map<std::string, std::string>& given, TCliOptions& o
       o.Jobs = NumberIn(option, value, kMinConcurrentJobs, kMaxConcurrentJobs,
                         "a number of converters from " + std::to_string(kMinConcurrentJobs) + " to " +
                             std::to_string(kMaxConcurrentJobs));
+    } else if (option == "--layout") {
+      o.Layout = ParseOutputLayout(value);
+      if (!o.Layout) throw EBadValue(option, value, "folder, mirror or beside");
     } else if (option == "--priority") {
       if (value == "low") {
         o.Priority = TProcessPriority::ppIdle;
@@ -123,6 +126,12 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       ->type_name("DIR");
   valued("-j,--jobs", "-j", "converters at once", "N");
   valued("--priority", "--priority", "the converters' priority", "low|normal|high");
+  valued("--layout", "--layout",
+         "where outputs go: in the output folder, the source tree mirrored under it (from each folder given), "
+         "or beside each source",
+         "folder|mirror|beside");
+  app.add_flag("--skip-existing", options.Overrides.SkipExisting,
+               "keep outputs that exist and are whole, and skip their sources");
   app.add_flag("--overwrite", options.Overwrite, "replace existing outputs (default: skip them)");
   app.add_flag("--dry-run", options.DryRun, "print each converter call instead of running it");
   app.add_flag("-q,--quiet", options.Quiet, "print only failures");
@@ -178,6 +187,8 @@ TRunSettings ApplyOverrides(TRunSettings settings, const TSettingOverrides& o) {
   if (o.OutputFolder) settings.OutputFolder = *o.OutputFolder;
   if (o.Jobs) settings.ConcurrentJobs = *o.Jobs;
   if (o.Priority) settings.Priority = *o.Priority;
+  if (o.Layout) settings.Layout = *o.Layout;
+  if (o.SkipExisting) settings.SkipExisting = true;
   settings.OldBatchWay = false;
   return settings;
 }

@@ -31,6 +31,8 @@ struct TSettingOverrides {
   std::optional<std::string> OutputFolder;
   std::optional<int> Jobs;
   std::optional<TProcessPriority> Priority;
+  std::optional<TOutputLayout> Layout;
+  bool SkipExisting = false;
 };
 
 struct TCliOptions {

@@ -23,6 +23,20 @@ namespace ratemill::cli {
 
 namespace {
 
+// The longest of `folders` (each ending with a delimiter) that holds
+// `source`, or the source's own folder.
+std::string SourceRoot(const std::string& source, const std::vector<std::string>& folders) {
+  std::string root = platform::ExtractFilePath(source);
+  std::size_t best = 0;
+  for (const std::string& folder : folders) {
+    if (folder.size() > best && source.compare(0, folder.size(), folder) == 0) {
+      root = folder;
+      best = folder.size();
+    }
+  }
+  return root;
+}
+
 constexpr const char* kSettingsFileName = "Ratemill.ini";
 // A run keeps a few kilobytes per file (its plan, the converter calls), so a
 // long list goes through in parts of this many files, one run each: memory
@@ -185,14 +199,21 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     total += weights.back();
   }
   view.Start(sources.size(), total);
+  // A mirrored tree starts at the folder given on the command line that
+  // holds the source; a file given on its own is its own root.
+  std::vector<std::string> folderRoots;
+  for (const std::string& path : options.Paths) {
+    if (platform::DirectoryExists(path)) folderRoots.push_back(platform::IncludeTrailingPathDelimiter(path));
+  }
   {
     // From here on Ctrl-C and SIGTERM close the run: the converters are
     // stopped and their partial outputs removed before the program ends.
     platform::TStopRequests stops([&view] { view.RequestStop(); });
     for (std::size_t first = 0; first < sources.size() && !view.Ended(); first += kFilesPerPart) {
       const std::size_t end = std::min(sources.size(), first + kFilesPerPart);
-      const std::vector<std::string> part(sources.begin() + static_cast<std::ptrdiff_t>(first),
-                                          sources.begin() + static_cast<std::ptrdiff_t>(end));
+      std::vector<TSourceEntry> part;
+      part.reserve(end - first);
+      for (std::size_t i = first; i < end; ++i) part.push_back({sources[i], SourceRoot(sources[i], folderRoots)});
       std::uint64_t weight = 0;
       for (std::size_t i = first; i < end; ++i) weight += weights[i];
       TRun run(queue, view, settings, runOptions);

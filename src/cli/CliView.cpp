@@ -68,6 +68,16 @@ void TCliView::Note(const std::string& line) {
   if (statusShown_) statusDirty_ = true;
 }
 
+TClashChoice TCliView::AskClashes(const std::vector<TOutputClash>& clashes, const std::vector<TPlannedEntry>& plan,
+                                  const std::string&) {
+  for (const TOutputClash& clash : clashes) {
+    std::string line = "same output " + clash.Output + " for";
+    for (std::size_t entry : clash.Entries) line += " " + plan[entry].Job.Source;
+    Note(line + "; the later ones are numbered");
+  }
+  return TClashChoice::kNumber;
+}
+
 int TCliView::ExitStatus() const {
   if (stopRequested_) return kExitInterrupted;
   if (usageProblem_) return kExitUsage;

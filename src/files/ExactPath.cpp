@@ -6,11 +6,15 @@
 #include <QListWidgetItem>
 #include <QVariant>
 
+#include "platform/FileSystem.h"
+
 namespace ratemill {
 namespace {
 
 // The role under which a list entry keeps its path's bytes.
 constexpr int kPathRole = Qt::UserRole + 1;
+// The role under which it keeps the bytes of the folder it was added under.
+constexpr int kRootRole = Qt::UserRole + 2;
 
 QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -59,15 +63,21 @@ QString PathRendering(const std::string& path) { return QFile::decodeName(Bytes(
 
 std::string TypedPath(const QString& text) { return Std(QFile::encodeName(text)); }
 
-QListWidgetItem* MakePathItem(const std::string& path) {
+QListWidgetItem* MakePathItem(const std::string& path, const std::string& root) {
   auto* item = new QListWidgetItem(PathRendering(path));
   item->setData(kPathRole, Bytes(path));
+  item->setData(kRootRole, Bytes(root));
   return item;
 }
 
 std::string PathOfItem(const QListWidgetItem& item) {
   const QVariant kept = item.data(kPathRole);
   return kept.isValid() ? Std(kept.toByteArray()) : TypedPath(item.text());
+}
+
+std::string RootOfItem(const QListWidgetItem& item) {
+  const QVariant kept = item.data(kRootRole);
+  return kept.isValid() ? Std(kept.toByteArray()) : platform::ExtractFilePath(PathOfItem(item));
 }
 
 void SetExactPathText(QLineEdit& edit, const std::string& path) {

@@ -20,11 +20,15 @@ QString PathRendering(const std::string& path);
 // The path a user typed: the text as the file system would spell it.
 std::string TypedPath(const QString& text);
 
-// A list entry showing the rendering of `path` and keeping its bytes.
-QListWidgetItem* MakePathItem(const std::string& path);
+// A list entry showing the rendering of `path` and keeping its bytes, and
+// those of the folder it was added under (`root`, ending with a delimiter),
+// from which a mirrored output tree starts.
+QListWidgetItem* MakePathItem(const std::string& path, const std::string& root);
 // The bytes the entry keeps; an entry made from text alone gives the typed
 // path of its text.
 std::string PathOfItem(const QListWidgetItem& item);
+// The root the entry keeps; an entry without one has its own folder as root.
+std::string RootOfItem(const QListWidgetItem& item);
 
 // Shows `path` in the edit and keeps its bytes until the user changes the
 // text; from then on the edit holds what the user typed.

@@ -2,6 +2,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -20,8 +21,6 @@ namespace ratemill {
 namespace {
 
 constexpr const char* kWavMask = "*.wav";
-// Both uses of the folder dialog carry the same, untranslated title.
-constexpr const char* kBrowseFolderTitle = "Zielordner suchen";
 
 // New entries follow the old ones in the order given. Entries are added one
 // by one rather than by joining the list's text and splitting it again: a
@@ -29,17 +28,27 @@ constexpr const char* kBrowseFolderTitle = "Zielordner suchen";
 // entries that name no file. Like a refill, the addition leaves nothing
 // selected and shows the list from the top. Each entry keeps its path's
 // bytes and shows a rendering of them.
-void AppendToFileList(QListWidget& list, const std::vector<std::string>& paths) {
+void AppendToFileList(QListWidget& list, const std::vector<TSourceEntry>& sources) {
   list.selectionModel()->clear();
-  for (const std::string& path : paths) list.addItem(MakePathItem(path));
+  for (const TSourceEntry& source : sources) list.addItem(MakePathItem(source.Path, source.Root));
   list.scrollToTop();
 }
 
+// Every WAV file of the tree at `folder`, each with the folder as its root.
+void AddTree(const std::string& folder, std::vector<TSourceEntry>& sources) {
+  std::vector<std::string> found;
+  FindFilesRecursive(folder, kWavMask, found, true);
+  sources.reserve(sources.size() + found.size());
+  for (std::string& path : found) sources.push_back({std::move(path), folder});
+}
+
 // Shows the shared folder dialog, opening at the folder chosen last through
-// either button, and remembers a new choice for the next time.
-std::optional<std::string> BrowseFolder(platform::IDialogs& dialogs, std::string& lastFolder) {
+// either button, and remembers a new choice for the next time. Both uses
+// carry the same title.
+std::optional<std::string> BrowseFolder(platform::IDialogs& dialogs, std::string& lastFolder,
+                                        const std::string& title) {
   platform::TBrowseFolderRequest request;
-  request.Title = kBrowseFolderTitle;
+  request.Title = title;
   request.InitialFolder = lastFolder;
   std::optional<std::string> folder = dialogs.BrowseFolder(request);
   if (folder) lastFolder = *folder;
@@ -79,19 +88,21 @@ bool AcceptAsCopy(QDropEvent& event) {
 
 void TMainForm::OpenButtonClick() {
   platform::TOpenFilesRequest request;
-  request.Title = "Dateien hinzufügen";
-  request.Filters = {{"WAV-Dateien", kWavMask}, {"alle Dateien", "*.*"}};
+  request.Title = FMsgOpenFilesTitle;
+  request.Filters = {{FMsgFilterWav, kWavMask}, {FMsgFilterAll, "*.*"}};
   request.MultiSelect = true;
   const std::optional<std::vector<std::string>> chosen = FServices.Dialogs->OpenFiles(request);
   if (!chosen) return;
-  AppendToFileList(*FileList, *chosen);
+  std::vector<TSourceEntry> sources;
+  for (const std::string& path : *chosen) sources.push_back(SingleSource(path));
+  AppendToFileList(*FileList, sources);
 }
 
 void TMainForm::BatchAddFilesButtonClick() {
-  const std::optional<std::string> folder = BrowseFolder(*FServices.Dialogs, FBrowseFolder);
+  const std::optional<std::string> folder = BrowseFolder(*FServices.Dialogs, FBrowseFolder, FMsgBrowseFolderTitle);
   if (!folder) return;
-  std::vector<std::string> found;
-  FindFilesRecursive(ScanRoot(*folder), kWavMask, found, true);
+  std::vector<TSourceEntry> found;
+  AddTree(ScanRoot(*folder), found);
   // An empty tree still counts as an addition: the selection goes as well.
   AppendToFileList(*FileList, found);
 }
@@ -104,7 +115,7 @@ void TMainForm::DeleteButtonClick() {
 }
 
 void TMainForm::FindFolderButtonClick() {
-  const std::optional<std::string> folder = BrowseFolder(*FServices.Dialogs, FBrowseFolder);
+  const std::optional<std::string> folder = BrowseFolder(*FServices.Dialogs, FBrowseFolder, FMsgBrowseFolderTitle);
   if (!folder) return;
   // Taken as the dialog gives it; the batch run adds the delimiter.
   SetTargetDirectory(*folder);
@@ -115,6 +126,23 @@ std::vector<std::string> TMainForm::FileListEntries() const {
   entries.reserve(static_cast<std::size_t>(FileList->count()));
   for (int i = 0; i < FileList->count(); ++i) entries.push_back(PathOfItem(*FileList->item(i)));
   return entries;
+}
+
+std::vector<TSourceEntry> TMainForm::FileListSources() const {
+  std::vector<TSourceEntry> sources;
+  sources.reserve(static_cast<std::size_t>(FileList->count()));
+  for (int i = 0; i < FileList->count(); ++i) {
+    const QListWidgetItem& item = *FileList->item(i);
+    sources.push_back({PathOfItem(item), RootOfItem(item)});
+  }
+  return sources;
+}
+
+void TMainForm::AddFileListSources(const std::vector<TSourceEntry>& sources) { AppendToFileList(*FileList, sources); }
+
+void TMainForm::ShowFileCount() {
+  const QString text = QString::fromStdString(FileCountText(static_cast<std::size_t>(FileList->count()), FMsgSummary));
+  if (FileCountLabel->text() != text) FileCountLabel->setText(text);
 }
 
 void TMainForm::RemoveFileListEntries(const std::vector<std::string>& entries) {
@@ -160,13 +188,13 @@ std::string TMainForm::TargetDirectory() const { return ExactPathText(*TargetDir
 void TMainForm::SetTargetDirectory(const std::string& folder) { SetExactPathText(*TargetDirectoryEdit, folder); }
 
 void TMainForm::AddDroppedPaths(const std::vector<std::string>& paths) {
-  std::vector<std::string> found;
+  std::vector<TSourceEntry> found;
   for (const std::string& path : paths) {
     if (path.empty()) continue;
     if (platform::DirectoryExists(path)) {
-      FindFilesRecursive(platform::IncludeTrailingPathDelimiter(path), kWavMask, found, true);
+      AddTree(platform::IncludeTrailingPathDelimiter(path), found);
     } else if (platform::FileExists(path) && MatchesMask(platform::ExtractFileName(path), kWavMask)) {
-      found.push_back(path);
+      found.push_back(SingleSource(path));
     }
   }
   // A drop that brings no WAV file leaves the list, selection included, alone.

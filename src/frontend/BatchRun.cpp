@@ -129,6 +129,15 @@ bool TMainForm::TBatchRun::AskOverwrite(std::size_t, const std::string&, const s
   return F.FServices.MessageBoxes->Show(TMessageKind::WarningYesNo, text) == TMessageAnswer::Yes;
 }
 
+TClashChoice TMainForm::TBatchRun::AskClashes(const std::vector<TOutputClash>& clashes,
+                                              const std::vector<TPlannedEntry>& plan, const std::string&) {
+  // Only Yes numbers; any other end of the box skips, so that no answer
+  // ever lets one output be written twice.
+  const TMessageAnswer answer =
+      F.FServices.MessageBoxes->Show(TMessageKind::ConfirmYesNo, F.ClashQuestion(clashes, plan));
+  return answer == TMessageAnswer::Yes ? TClashChoice::kNumber : TClashChoice::kSkip;
+}
+
 void TMainForm::TBatchRun::Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>& plan) {
   FJobs.assign(plan.size(), TBatchJob{});
   // Debug mode converts nothing, so there is nothing to follow.
@@ -204,7 +213,7 @@ void TMainForm::TBatchRun::FileEnded(const TFileOutcome& outcome, const TFileLin
   const std::size_t entry = outcome.Entry;
   if (TRunStatusModel* table = Table())
     table->SetEnded(entry, outcome.State, outcome.Reason, outcome.Warning, outcome.Format, Clock::now());
-  if (outcome.SkipCause == TSkipCause::NotConvertible) {
+  if (outcome.SkipCause == TSkipCause::NotConvertible || outcome.SkipCause == TSkipCause::Clash) {
     if (F.FConsoleOutputForm == nullptr) return;
     MarkErrorBlock(entry);
     F.FConsoleOutputForm->AddErrorLine("Error while processing file " + outcome.Source);
@@ -325,6 +334,8 @@ TRunTexts TMainForm::RunTexts() const {
   texts.NoFiles = FMsgNoFilesSelected;
   texts.CreateFolderQuery = FMsgCreateNewDirQuery;
   texts.OutputExistsReason = FMsgOutputExistsReason;
+  texts.ClashQuery = FMsgClashQuery;
+  texts.ClashSkipReason = FMsgClashSkipReason;
   texts.Summary = FMsgSummary;
   return texts;
 }
@@ -346,10 +357,11 @@ void TMainForm::StartButtonClick() {
   options.DryRun = FDebugMode;
   options.Overwrite = TOverwritePolicy::Ask;
   options.Texts = RunTexts();
+  options.JournalFolder = FServices.DataDir + "log" + platform::PathDelim;
   TBatchRun view(*this);
   TRun run(*FServices.Queue, view, RunSettings(), std::move(options));
   view.SetRun(&run);
-  run.Execute(FileListEntries());
+  run.Execute(FileListSources());
 }
 
 void TMainForm::CancelButtonClick() {

@@ -68,6 +68,8 @@ class TMainForm::TBatchRun : public IRunView {
   void OutputFolderSettled(const std::string& folder) override;
   bool AskCreateFolder(const std::string& folder, const std::string& text) override;
   bool AskOverwrite(std::size_t entry, const std::string& output, const std::string& text) override;
+  TClashChoice AskClashes(const std::vector<TOutputClash>& clashes, const std::vector<TPlannedEntry>& plan,
+                          const std::string& text) override;
   void Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>& plan) override;
   void FileNote(std::size_t entry, const std::string& text) override;
   void DryRunStarting(std::size_t entry, const std::string& source) override;

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSpinBox>
 #include <QStatusBar>
 
@@ -42,20 +43,22 @@ constexpr int kClientHeight = 618;
 TMainForm::TMainForm(const platform::TServices& services, QWidget* parent) : QMainWindow(parent), FServices(services) {
   setWindowTitle("Ratemill");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  // The window keeps its classic fixed size, pixel positions and font, the
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  // The window keeps its classic default size, pixel positions and font, the
   // font sized in pixels (8 points at 96 dpi) so that no display scaling makes
   // a caption outgrow its place. Users know where each control stands, and
   // the translations in language files were written to fit those widths; a
   // layout that flowed with the texts would move the controls with every
-  // language.
+  // language. The window may be made larger, never smaller: what it gains
+  // goes to the file list, which a big run fills (`FollowSize`).
   QFont font("MS Sans Serif");
   font.setPixelSize(11);
   setFont(font);
 
   CreateControls();
 
-  setFixedSize(kClientWidth, kClientHeight);
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
   CentreOnScreen(*this, QGuiApplication::primaryScreen());
 
   FormCreate();
@@ -115,8 +118,11 @@ void TMainForm::CreateControls() {
   SetDitherIndex(2);
 
   CheckFast = Place(new QCheckBox(GroupOptions), 10, 242, 140, 17);
-  HPCheckbox = Place(new QCheckBox(GroupOptions), 162, 242, 200, 17);
-  HPCheckbox->setVisible(false);
+  // Keeping whole outputs takes the room beside "fast", the widest free
+  // place of the options (its German caption is long); the high-precision
+  // box, shown only where that converter exists, stands beside the
+  // concurrent conversions instead.
+  SkipExistingCheckBox = Place(new QCheckBox(GroupOptions), 162, 242, 284, 17);
   TempFileCheckBox = Place(new QCheckBox(GroupOptions), 10, 268, 90, 17);
   TempFilenameEdit = Place(new TFilenameEdit(FServices.Dialogs, GroupOptions), 102, 266, 344, 21);
   TempFilenameEdit->SetReadOnly(true);
@@ -130,6 +136,8 @@ void TMainForm::CreateControls() {
   ConcurrentJobsSpinBox = Place(new QSpinBox(GroupOptions), 192, 322, 54, 21);
   ConcurrentJobsSpinBox->setRange(kMinConcurrentJobs, kMaxConcurrentJobs);
   ConcurrentJobsSpinBox->setValue(DefaultConcurrentJobs());
+  HPCheckbox = Place(new QCheckBox(GroupOptions), 254, 324, 192, 17);
+  HPCheckbox->setVisible(false);
 
   // Lower group: the source files and the output folder. The list gave the
   // options group the room of its last row; the controls below it stay put.
@@ -139,11 +147,25 @@ void TMainForm::CreateControls() {
   // Dropped WAV files and folders join the list; the window's event filter takes them.
   FileList->setAcceptDrops(true);
   FileList->viewport()->installEventFilter(this);
+  FileCountLabel = Place(new QLabel(FilesGroupBox), 196, 134, 250, 17);
+  FileCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The count follows the list whoever changes it: the buttons, a drop, the
+  // end of a run.
+  QAbstractItemModel* listModel = FileList->model();
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(listModel, signal, this, [this] { ShowFileCount(); });
+  connect(listModel, &QAbstractItemModel::modelReset, this, [this] { ShowFileCount(); });
   OpenButton = Place(new QPushButton(FilesGroupBox), 10, 102, 130, 24);
   BatchAddFilesButton = Place(new QPushButton(FilesGroupBox), 144, 102, 224, 24);
   InfoButton = Place(new QPushButton("Info...", FilesGroupBox), 372, 102, 74, 24);
   DeleteButton = Place(new QPushButton(FilesGroupBox), 10, 130, 180, 24);
   LabelTargetDir = Place(new QLabel(FilesGroupBox), 10, 160, 200, 14);
+  // Where outputs go, on the row of the output folder's label: the folder
+  // itself, the source tree under it, or beside each source.
+  LabelLayout = Place(new QLabel(FilesGroupBox), 212, 160, 56, 14);
+  LabelLayout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  LayoutComboBox = Place(new QComboBox(FilesGroupBox), 272, 155, 174, 20);
+  LayoutComboBox->addItems({"in den Zielordner", "Ordnerbaum nachbilden", "neben die Quelldatei"});
   TargetDirectoryEdit = Place(new QLineEdit(FilesGroupBox), 10, 176, 356, 21);
   FindFolderButton = Place(new QPushButton(FilesGroupBox), 372, 175, 74, 23);
   StartButton = Place(new QPushButton(FilesGroupBox), 10, 206, 436, 24);
@@ -158,6 +180,32 @@ void TMainForm::CreateControls() {
   PrioForSSRCLabel->setBuddy(PrioComboBox);
   LabelConcurrentJobs->setBuddy(ConcurrentJobsSpinBox);
   LabelTargetDir->setBuddy(TargetDirectoryEdit);
+  LabelLayout->setBuddy(LayoutComboBox);
+
+  // What follows the window's size when it is made larger.
+  struct TAnchor {
+    QWidget* Widget;
+    bool MoveDown, GrowDown, MoveRight, GrowRight;
+  };
+  const TAnchor anchors[] = {
+      {GroupOptions, false, false, false, true},
+      {FilesGroupBox, false, true, false, true},
+      {FileList, false, true, false, true},
+      {OpenButton, true, false, false, false},
+      {BatchAddFilesButton, true, false, false, false},
+      {InfoButton, true, false, true, false},
+      {DeleteButton, true, false, false, false},
+      {FileCountLabel, true, false, false, true},
+      {LabelTargetDir, true, false, false, false},
+      {LabelLayout, true, false, true, false},
+      {LayoutComboBox, true, false, true, false},
+      {TargetDirectoryEdit, true, false, false, true},
+      {FindFolderButton, true, false, true, false},
+      {StartButton, true, false, false, true},
+      {CancelButton, true, false, false, true},
+  };
+  for (const TAnchor& a : anchors)
+    FAnchored.push_back({a.Widget, a.Widget->geometry(), a.MoveDown, a.GrowDown, a.MoveRight, a.GrowRight});
 
   StatusBar = new QStatusBar(this);
   StatusBar->setSizeGripEnabled(false);
@@ -194,6 +242,28 @@ void TMainForm::CreateControls() {
   connect(InfoButton, &QPushButton::clicked, this, Guarded([this] { InfoButtonClick(); }));
 }
 
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FollowSize();
+}
+
+void TMainForm::FollowSize() {
+  const int dx = std::max(0, width() - kClientWidth);
+  const int dy = std::max(0, height() - kClientHeight);
+  for (const TAnchored& a : FAnchored) {
+    QRect r = a.Base;
+    if (a.MoveDown) r.translate(0, dy);
+    if (a.MoveRight) r.translate(dx, 0);
+    if (a.GrowDown) r.setHeight(r.height() + dy);
+    if (a.GrowRight) r.setWidth(r.width() + dx);
+    if (a.Widget->geometry() != r) a.Widget->setGeometry(r);
+  }
+}
+
+TOutputLayout TMainForm::OutputLayout() const { return OutputLayoutOfIndex(LayoutComboBox->currentIndex()); }
+
+void TMainForm::SetOutputLayout(TOutputLayout layout) { LayoutComboBox->setCurrentIndex(OutputLayoutIndex(layout)); }
+
 void TMainForm::SetStatusText(int panel, const std::string& text) {
   FStatusPanels[panel]->setText(QString::fromStdString(text));
   FStatusPanels[panel]->setToolTip(FStatusPanels[panel]->text());
@@ -229,6 +299,13 @@ const std::string& TMainForm::MessageText(TTextId id) const {
     case TTextId::FailedFilesBox: return FMsgFailedFilesBox;
     case TTextId::MoreFailedFiles: return FMsgMoreFailedFiles;
     case TTextId::OutputExistsReason: return FMsgOutputExistsReason;
+    case TTextId::OpenFilesTitle: return FMsgOpenFilesTitle;
+    case TTextId::FilterWav: return FMsgFilterWav;
+    case TTextId::FilterAll: return FMsgFilterAll;
+    case TTextId::BrowseFolderTitle: return FMsgBrowseFolderTitle;
+    case TTextId::ClashQuery: return FMsgClashQuery;
+    case TTextId::ClashSkipReason: return FMsgClashSkipReason;
+    case TTextId::ResumeQuery: return FMsgResumeQuery;
     default: throw std::invalid_argument("the main window keeps no message " + CatalogueRow(id).Key);
   }
 }

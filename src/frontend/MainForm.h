@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "batch/BatchPlan.h"
+#include "batch/OutputLayout.h"
 #include "batch/RunOverview.h"
 #include "frontend/RunStatusModel.h"
 #include "i18n/TextCatalogue.h"
@@ -39,6 +43,7 @@ struct TRunTexts;
 //   frontend/MainForm.cpp          layout, FormCreate, FormCloseQuery, temp-file edit
 //   frontend/MainFormJobs.cpp      ConcurrentJobs
 //   frontend/MainFormChecks.cpp    CheckAttenuation
+//   frontend/MainFormOutputs.cpp   ClashQuestion, OfferUnfinishedRuns
 //   frontend/BatchRun.cpp          StartButtonClick, CancelButtonClick, RunTexts
 //   frontend/ConsoleOutput.cpp     AddErrorOutput, the run's error pane
 //   settings/MainFormSettings.cpp  LoadSettings, SaveSettings, RunSettings, ApplyRunSettings
@@ -85,6 +90,11 @@ class TMainForm : public QMainWindow {
   void InfoButtonClick();
   void LoadSettings();
   void SaveSettings();
+  // Offers, for each run that the program did not see to its end (it was
+  // closed, killed or crashed during the run), to put the files that were
+  // not converted back into the list with that run's settings. Called once
+  // the window shows.
+  void OfferUnfinishedRuns();
   // The options as a run takes them and as `Ratemill.ini` stores them: read
   // from the controls, and put into them.
   TRunSettings RunSettings() const;
@@ -97,12 +107,24 @@ class TMainForm : public QMainWindow {
 
   // The source files of `FileList`, in list order, as the paths to use.
   std::vector<std::string> FileListEntries() const;
+  // The same with the folder each was added under.
+  std::vector<TSourceEntry> FileListSources() const;
+  // Appends entries to the list as the add buttons do.
+  void AddFileListSources(const std::vector<TSourceEntry>& sources);
   // Removes one list entry for each of `entries` (matched by path, first
   // match first); entries not named stay in their order.
   void RemoveFileListEntries(const std::vector<std::string>& entries);
   // Selects one list entry for each of `entries` (matched by path, first
   // match first) and no other.
   void SelectFileListEntries(const std::vector<std::string>& entries);
+  // The question about sources of one run that would write one output,
+  // naming each output and its sources.
+  std::string ClashQuestion(const std::vector<TOutputClash>& clashes, const std::vector<TPlannedEntry>& plan) const;
+
+  // Where outputs go, as `LayoutComboBox` shows it.
+  TOutputLayout OutputLayout() const;
+  void SetOutputLayout(TOutputLayout layout);
+
   // The output folder of `TargetDirectoryEdit` as the path to use.
   std::string TargetDirectory() const;
   void SetTargetDirectory(const std::string& folder);
@@ -172,6 +194,11 @@ class TMainForm : public QMainWindow {
   QSpinBox* ConcurrentJobsSpinBox = nullptr;
   QGroupBox* FilesGroupBox = nullptr;
   QListWidget* FileList = nullptr;
+  // How many entries the list holds, under it.
+  QLabel* FileCountLabel = nullptr;
+  QLabel* LabelLayout = nullptr;
+  QComboBox* LayoutComboBox = nullptr;
+  QCheckBox* SkipExistingCheckBox = nullptr;
   QPushButton* OpenButton = nullptr;
   QPushButton* DeleteButton = nullptr;
   QPushButton* BatchAddFilesButton = nullptr;
@@ -190,12 +217,18 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // One press of Start, step by step (frontend/BatchRun.h).
   class TBatchRun;
 
   void CreateControls();
+  // The list's count under it, in the window's language.
+  void ShowFileCount();
+  // Lets the file list take what the window grows beyond its default size;
+  // the controls below it and at its right move along.
+  void FollowSize();
   // Hands the console window the captions of its status table.
   void ApplyConsoleTexts();
 
@@ -222,6 +255,14 @@ class TMainForm : public QMainWindow {
   // "%1" stands for the number of failed files not named.
   std::string FMsgMoreFailedFiles;
   std::string FMsgOutputExistsReason;
+  std::string FMsgOpenFilesTitle;
+  std::string FMsgFilterWav;
+  std::string FMsgFilterAll;
+  std::string FMsgBrowseFolderTitle;
+  std::string FMsgClashQuery;
+  std::string FMsgClashSkipReason;
+  // "%1" files not converted of "%2".
+  std::string FMsgResumeQuery;
   TRunStatusTexts FRunStatusTexts;
   std::string FRunStatusTableName;
   // The folder chosen last in the shared folder dialog (either button).
@@ -236,6 +277,18 @@ class TMainForm : public QMainWindow {
   // Set when the window has closed during a run; the run stops before its next file.
   bool FClosing = false;
   QLabel* FStatusPanels[2] = {nullptr, nullptr};
+  // The controls that follow the window's size: their geometry at the
+  // default size, and whether they move down, grow down, move right or grow
+  // right with it.
+  struct TAnchored {
+    QWidget* Widget;
+    QRect Base;
+    bool MoveDown;
+    bool GrowDown;
+    bool MoveRight;
+    bool GrowRight;
+  };
+  std::vector<TAnchored> FAnchored;
 };
 
 }  // namespace ratemill

@@ -64,6 +64,12 @@ void TMainForm::ApplyLanguage() {
   UseOldBatchModeCheckbox->setText(text(TTextId::UseOldBatchModeCheckbox));
   PrioForSSRCLabel->setText(text(TTextId::PrioForSSRCLabel));
   LabelConcurrentJobs->setText(text(TTextId::LabelConcurrentJobs));
+  LabelLayout->setText(text(TTextId::LabelLayout));
+  LayoutComboBox->setAccessibleName(WithoutAccelerator(LabelLayout->text()));
+  RetextItem(LayoutComboBox, 0, ReadWindowText(file, TTextId::LayoutFolder));
+  RetextItem(LayoutComboBox, 1, ReadWindowText(file, TTextId::LayoutMirror));
+  RetextItem(LayoutComboBox, 2, ReadWindowText(file, TTextId::LayoutBeside));
+  SkipExistingCheckBox->setText(text(TTextId::SkipExistingCheckBox));
   // Assistive technology names the control in the program's language, as
   // its label reads.
   ConcurrentJobsSpinBox->setAccessibleName(WithoutAccelerator(LabelConcurrentJobs->text()));
@@ -94,6 +100,13 @@ void TMainForm::ApplyLanguage() {
   FMsgFailedFilesBox = ReadWindowText(file, TTextId::FailedFilesBox);
   FMsgMoreFailedFiles = ReadWindowText(file, TTextId::MoreFailedFiles);
   FMsgOutputExistsReason = ReadWindowText(file, TTextId::OutputExistsReason);
+  FMsgOpenFilesTitle = ReadWindowText(file, TTextId::OpenFilesTitle);
+  FMsgFilterWav = ReadWindowText(file, TTextId::FilterWav);
+  FMsgFilterAll = ReadWindowText(file, TTextId::FilterAll);
+  FMsgBrowseFolderTitle = ReadWindowText(file, TTextId::BrowseFolderTitle);
+  FMsgClashQuery = ReadWindowText(file, TTextId::ClashQuery);
+  FMsgClashSkipReason = ReadWindowText(file, TTextId::ClashSkipReason);
+  FMsgResumeQuery = ReadWindowText(file, TTextId::ResumeQuery);
 
   const TTextId columns[] = {TTextId::ColumnFile, TTextId::ColumnState,  TTextId::ColumnProgress,
                              TTextId::ColumnTime, TTextId::ColumnResult, TTextId::ColumnNote};
@@ -107,6 +120,7 @@ void TMainForm::ApplyLanguage() {
   FRunStatusTableName = ReadWindowText(file, TTextId::StatusTableName);
   RunProgressBar->setAccessibleName(
       QString::fromStdString(FRunStatusTexts.Columns[static_cast<std::size_t>(TRunStatusModel::colProgress)]));
+  ShowFileCount();
   ApplyConsoleTexts();
 }
 

@@ -129,6 +129,34 @@ std::array<TTextRow, kTextCount> BuildCatalogue() {
       {65, "MissingSSRCFolders", kMain, "MissingSSRCFolders", kMain, "MissingSSRCFolders",
        "Ratemill sucht die Datei erst im Programmverzeichnis \"%s\" und dann im Verzeichnis \"%s\".",
        "Ratemill sucht die Datei erst im Programmverzeichnis \"%s\" und dann im Verzeichnis \"%s\"."},
+      // The file dialogs, where outputs go, and sources of one run that
+      // would write the same output.
+      {66, "OpenFilesTitle", kMain, "OpenFilesTitle", kMain, "OpenFilesTitle", "Dateien hinzufügen",
+       "Dateien hinzufügen"},
+      {67, "FilterWav", kMain, "FilterWav", kMain, "FilterWav", "WAV-Dateien", "WAV-Dateien"},
+      {68, "FilterAll", kMain, "FilterAll", kMain, "FilterAll", "alle Dateien", "alle Dateien"},
+      {69, "BrowseFolderTitle", kMain, "BrowseFolderTitle", kMain, "BrowseFolderTitle", "Zielordner suchen",
+       "Zielordner suchen"},
+      {70, "LabelLayout", kMain, "LabelLayout", kMain, "LabelLayout", "Ausgaben", "Ausgaben"},
+      {71, "LayoutFolder", kMain, "LayoutFolder", kMain, "LayoutFolder", "in den Zielordner", "in den Zielordner"},
+      {72, "LayoutMirror", kMain, "LayoutMirror", kMain, "LayoutMirror", "Ordnerbaum nachbilden",
+       "Ordnerbaum nachbilden"},
+      {73, "LayoutBeside", kMain, "LayoutBeside", kMain, "LayoutBeside", "neben die Quelldatei",
+       "neben die Quelldatei"},
+      {74, "SkipExistingCheckBox", kMain, "SkipExistingCheckBox", kMain, "SkipExistingCheckBox",
+       "Vorhandene Ausgaben überspringen", "Vorhandene Ausgaben überspringen"},
+      {75, "ClashQuery", kMain, "ClashQuery", kMain, "ClashQuery",
+       "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben. Ja: die späteren Zieldateien nummerieren, "
+       "etwa „Name (2).wav“. Nein: die späteren Dateien überspringen.",
+       "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben. Ja: die späteren Zieldateien nummerieren, "
+       "etwa „Name (2).wav“. Nein: die späteren Dateien überspringen."},
+      {76, "ClashSkipReason", kMain, "ClashSkipReason", kMain, "ClashSkipReason",
+       "Zieldatei schon von einer früheren Datei", "Zieldatei schon von einer früheren Datei"},
+      {77, "ResumeQuery", kMain, "ResumeQuery", kMain, "ResumeQuery",
+       "Ratemill wurde während eines Laufs beendet: %1 von %2 Dateien wurden nicht konvertiert. Sollen sie mit den "
+       "Einstellungen dieses Laufs wieder in die Liste aufgenommen werden?",
+       "Ratemill wurde während eines Laufs beendet: %1 von %2 Dateien wurden nicht konvertiert. Sollen sie mit den "
+       "Einstellungen dieses Laufs wieder in die Liste aufgenommen werden?"},
   }};
 }
 

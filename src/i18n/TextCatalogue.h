@@ -79,10 +79,22 @@ enum class TTextId : int {
   OutputExistsReason,
   SummaryOneFile,
   MissingSSRCFolders,
+  OpenFilesTitle,
+  FilterWav,
+  FilterAll,
+  BrowseFolderTitle,
+  LabelLayout,
+  LayoutFolder,
+  LayoutMirror,
+  LayoutBeside,
+  SkipExistingCheckBox,
+  ClashQuery,
+  ClashSkipReason,
+  ResumeQuery,
 };
 
 // Follows the last id, so that a new text cannot be forgotten here.
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TTextId::MissingSSRCFolders) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TTextId::ResumeQuery) + 1;
 
 // One translatable text. The editor reads and writes `Section`/`Key`; the
 // window that shows the text reads `WindowSection`/`WindowKey`. Both pairs

@@ -52,6 +52,8 @@ TRunSettings TMainForm::RunSettings() const {
   settings.OldBatchWay = UseOldBatchModeCheckbox->isChecked();
   settings.ConcurrentJobs = ConcurrentJobsSpinBox->value();
   settings.OutputFolder = TargetDirectory();
+  settings.Layout = OutputLayout();
+  settings.SkipExisting = SkipExistingCheckBox->isChecked();
   const int priority = PrioComboBox->currentIndex();
   settings.Priority = priority >= 0 && priority < static_cast<int>(kPriorities.size())
                           ? kPriorities[static_cast<std::size_t>(priority)]
@@ -82,6 +84,8 @@ void TMainForm::ApplyRunSettings(const TRunSettings& settings) {
   HPCheckbox->setChecked(settings.UseHP);
   UseOldBatchModeCheckbox->setChecked(settings.OldBatchWay);
   ConcurrentJobsSpinBox->setValue(ClampConcurrentJobs(settings.ConcurrentJobs));
+  SetOutputLayout(settings.Layout);
+  SkipExistingCheckBox->setChecked(settings.SkipExisting);
   const auto priority = std::find(kPriorities.begin(), kPriorities.end(), settings.Priority);
   PrioComboBox->setCurrentIndex(priority == kPriorities.end() ? 1 : static_cast<int>(priority - kPriorities.begin()));
 }

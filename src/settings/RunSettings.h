@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "batch/OutputLayout.h"
 #include "process/RunnerTypes.h"
 #include "settings/ConcurrentJobs.h"
 
@@ -40,6 +41,10 @@ struct TRunSettings {
   // each source.
   std::string OutputFolder;
   TProcessPriority Priority = TProcessPriority::ppNormal;
+  // Where outputs go below `OutputFolder`.
+  TOutputLayout Layout = TOutputLayout::kFolder;
+  // An output that exists and is whole is kept and its source skipped.
+  bool SkipExisting = false;
 };
 
 }  // namespace ratemill

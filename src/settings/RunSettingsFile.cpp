@@ -72,6 +72,10 @@ TRunSettings LoadRunSettings(const std::string& path) {
   // value outside the option's bounds is brought into them.
   settings.ConcurrentJobs =
       ClampConcurrentJobs(file.ReadInteger(kSection, "GleichzeitigeKonvertierungen", DefaultConcurrentJobs()));
+  // Stored as the entry's index; an index that names no layout keeps the
+  // output folder, as files of older versions do.
+  settings.Layout = OutputLayoutOfIndex(file.ReadInteger(kSection, "Ausgabeablage", 0));
+  settings.SkipExisting = file.ReadBool(kSection, "VorhandeneUeberspringen", false);
   return settings;
 }
 
@@ -95,6 +99,8 @@ void SaveRunSettings(const std::string& path, const TRunSettings& settings) {
   if (settings.TempFile) file.WriteString(kSection, "TmpFilePfad", settings.TempFileName);
   file.WriteBool(kSection, "benutzeHP", settings.UseHP);
   file.WriteInteger(kSection, "GleichzeitigeKonvertierungen", settings.ConcurrentJobs);
+  file.WriteInteger(kSection, "Ausgabeablage", OutputLayoutIndex(settings.Layout));
+  file.WriteBool(kSection, "VorhandeneUeberspringen", settings.SkipExisting);
   file.UpdateFile();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "WavFixture.h"
 #include "arguments/WavHeaderReader.h"
 #include "batch/BatchPlan.h"
+#include "batch/WholeOutput.h"
 
 namespace ratemill {
 namespace {
@@ -103,6 +105,68 @@ TEST(BatchPlan, NamedFollowsTheNameWhenAHeaderCannotBeRead) {
   EXPECT_EQ(plan[1].Job.Named.BitsPerSample, 8);
   EXPECT_EQ(plan[1].Job.Chosen.SampleRate, 0);
   EXPECT_EQ(plan[1].Job.Chosen.BitsPerSample, 0);
+}
+
+}  // namespace
+}  // namespace ratemill
+
+namespace ratemill {
+namespace {
+
+// A run stopped halfway left one whole output and one cut short: with the
+// option on, the first source is kept as done and the second converted
+// again; with it off, both are converted (after the overwrite question).
+TEST(SkipExisting, KeepsAWholeOutputAndConvertsATruncatedOneAgain) {
+  test::TTempDir dir;
+  for (const char* name : {"good.wav", "cut.wav", "new.wav"}) test::WriteWav(dir / name, 44100, 16, 2, 2000);
+  test::TTempDir out;
+  test::WriteWav(out / "good_48-24.wav", 48000, 24, 2, 2178);
+  test::WriteWav(out / "cut_48-24.wav", 48000, 24, 2, 2178);
+  std::filesystem::resize_file(out / "cut_48-24.wav", 44 + 1000);
+  EXPECT_TRUE(IsCompleteOutput(out / "good_48-24.wav"));
+  EXPECT_FALSE(IsCompleteOutput(out / "cut_48-24.wav"));
+  EXPECT_FALSE(IsCompleteOutput(out / "missing.wav"));
+
+  const std::vector<std::string> sources{dir / "good.wav", dir / "cut.wav", dir / "new.wav"};
+  for (const bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skipping existing outputs" : "converting all");
+    TPlanOptions options = Options48k24();
+    options.OutputFolder = out.Path();
+    options.SkipExisting = skip;
+    TWavHeaderReader header;
+    const TSystemBatchFiles files;
+    auto plan = PlanBatch(sources, options, files, header);
+    ResolveOutputClashes(plan, TClashChoice::kNumber, options, files);
+    const auto kept = SkipCompleteOutputs(plan, options, files);
+    EXPECT_EQ(kept, skip ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
+    EXPECT_EQ(plan[0].SkipReason, skip ? kCompleteOutputReason : "");
+    EXPECT_EQ(plan[1].SkipReason, "");
+    EXPECT_TRUE(plan[1].OutputExists);
+    EXPECT_EQ(plan[2].SkipReason, "");
+  }
+}
+
+// A numbered output that an earlier run of the same list wrote is that
+// source's own: with existing outputs kept it is taken again and kept,
+// so a stopped run of clashing sources finishes without a third copy.
+TEST(SkipExisting, ANumberedOutputOfAnEarlierRunIsKept) {
+  test::TTempDir in;
+  std::filesystem::create_directories(in / "a");
+  std::filesystem::create_directories(in / "b");
+  test::WriteWav(in / "a/take.wav", 44100, 16, 2, 2000);
+  test::WriteWav(in / "b/take.wav", 44100, 16, 2, 2000);
+  test::TTempDir out;
+  test::WriteWav(out / "take_48-24.wav", 48000, 24, 2, 2178);
+  test::WriteWav(out / "take_48-24 (2).wav", 48000, 24, 2, 2178);
+  TPlanOptions options = Options48k24();
+  options.OutputFolder = out.Path();
+  options.SkipExisting = true;
+  TWavHeaderReader header;
+  const TSystemBatchFiles files;
+  auto plan = PlanBatch(std::vector<std::string>{in / "a/take.wav", in / "b/take.wav"}, options, files, header);
+  EXPECT_EQ(ResolveOutputClashes(plan, TClashChoice::kNumber, options, files), std::vector<std::size_t>{1});
+  EXPECT_EQ(plan[1].Job.Output, out / "take_48-24 (2).wav");
+  EXPECT_EQ(SkipCompleteOutputs(plan, options, files), (std::vector<std::size_t>{0, 1}));
 }
 
 }  // namespace

@@ -400,3 +400,29 @@ TEST(WholeOutput, WavHeaderCheck) {
 
 }  // namespace
 }  // namespace ratemill
+
+namespace ratemill {
+namespace {
+
+// A folder's temporary files are matched to their outputs by name alone.
+TEST(WholeOutput, TemporaryNamesTellTheirOutput) {
+  const std::pair<std::string, std::string> cases[] = {
+      {TempOutputName("/out/a_48-24.wav", 4242, 17).substr(5), "a_48-24.wav"},
+      {".x.ratemill-part-1-2.wav.ratemill-part-3-4", "x.ratemill-part-1-2.wav"},
+      {".b (2)_96-16.wav.ratemill-part-9-1", "b (2)_96-16.wav"},
+      {".a.wav.ratemill-part-12", ""},
+      {".a.wav.ratemill-part--1", ""},
+      {".a.wav.ratemill-part-1-", ""},
+      {".a.wav.ratemill-part-1-1x", ""},
+      {"a.wav.ratemill-part-1-1", ""},
+      {"a_48-24.wav", ""},
+      {"", ""},
+  };
+  for (const auto& [name, output] : cases) {
+    EXPECT_EQ(TempOutputTarget(name), output) << name;
+    if (!output.empty()) EXPECT_TRUE(IsTempOutputOf(name, output)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace ratemill

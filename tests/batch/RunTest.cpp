@@ -15,10 +15,12 @@
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "WavFixture.h"
+#include "batch/RunJournal.h"
 #include "i18n/TextCatalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/PlainMainThreadQueue.h"
+#include "settings/RunSettingsFile.h"
 
 namespace ratemill {
 namespace {
@@ -489,6 +491,68 @@ TEST(RunTexts, BuiltInTextsAreTheCataloguesAndALanguageFileReplacesThem) {
   test::WriteFile(dir / "language.ini", language);
   const std::vector<std::string> read = all(ReadRunTexts(platform::TIniFile(dir / "language.ini")));
   for (const std::string& text : read) EXPECT_EQ(text.rfind("english ", 0), 0u) << text;
+}
+
+}  // namespace
+}  // namespace ratemill
+
+namespace ratemill {
+namespace {
+
+// A front end that asks nobody (the command line) gets the later sources of
+// one output numbered; a mirrored tree gets its subfolders; the journal of
+// a run that ended as runs end is gone.
+TEST_F(Run, ClashesAreNumberedMirroredFoldersMadeAndTheJournalRemoved) {
+  const std::string log = App / "log/";
+  std::filesystem::create_directories(log);
+  Options.JournalFolder = log;
+  Settings.Layout = TOutputLayout::kMirror;
+  std::filesystem::create_directories(Sources / "day1/deep");
+  std::filesystem::create_directories(Sources / "day2");
+  const std::string one = Source("day1/deep/take.wav");
+  const std::string two = Source("day2/take.wav");
+  const std::vector<TSourceEntry> sources{{one, Sources.Path()}, {two, Sources.Path()}, {one, Sources.Path()}};
+
+  TRun run(Queue, View, Settings, Options);
+  EXPECT_TRUE(run.Execute(sources));
+
+  EXPECT_EQ(View.Outcomes.at(0).Output, Outputs / "day1/deep/take_48-24.wav");
+  EXPECT_EQ(View.Outcomes.at(1).Output, Outputs / "day2/take_48-24.wav");
+  EXPECT_EQ(View.Outcomes.at(2).Output, Outputs / "day1/deep/take_48-24 (2).wav");
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(View.Outcomes.at(i).State, TFileState::Done) << i;
+    EXPECT_TRUE(test::ReadWavFormat(View.Outcomes.at(i).Output).has_value()) << i;
+  }
+  // No question was asked: "(2)" is a new name, not an existing file.
+  for (const std::string& event : View.Events) EXPECT_NE(event.rfind("ask", 0), 0u) << event;
+  EXPECT_TRUE(JournalFiles(log).empty());
+}
+
+// A front end that closes during the run keeps the journal: it names the
+// files not converted, and the run's settings stand beside it.
+TEST_F(Run, AClosedRunLeavesItsJournalForTheNextStart) {
+  const std::string log = App / "log/";
+  std::filesystem::create_directories(log);
+  Options.JournalFolder = log;
+  Settings.SkipExisting = true;
+  Settings.Layout = TOutputLayout::kBeside;
+  const std::vector<std::string> sources{Source("a.wav"), Source("b.wav"), Source("c.wav")};
+  View.OnStarting = [this](std::size_t entry) {
+    if (entry == 1) View.Close = true;
+  };
+
+  EXPECT_FALSE(Execute(sources));
+
+  const std::vector<TUnfinishedRun> runs = FindUnfinishedRuns(log);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Sources, 3u);
+  ASSERT_EQ(runs[0].Remaining.size(), 2u);
+  EXPECT_EQ(runs[0].Remaining[0].Path, sources[1]);
+  EXPECT_EQ(runs[0].Remaining[1].Path, sources[2]);
+  const TRunSettings kept = LoadRunSettings(runs[0].SettingsPath);
+  EXPECT_EQ(kept.Layout, TOutputLayout::kBeside);
+  EXPECT_TRUE(kept.SkipExisting);
+  EXPECT_EQ(kept.OutputFolder, Settings.OutputFolder);
 }
 
 }  // namespace

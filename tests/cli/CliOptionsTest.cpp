@@ -27,6 +27,8 @@ TEST(CliOptions, BadValuesAreUsageErrorsNamingTheOption) {
       {{"-j", "0", "a.wav"}, "-j"},
       {{"-j", "65", "a.wav"}, "-j"},
       {{"--priority", "realtime", "a.wav"}, "--priority"},
+      {{"--layout", "tree", "a.wav"}, "--layout"},
+      {{"--layout", "Mirror", "a.wav"}, "--layout"},
       {{"--shard", "4/3", "a.wav"}, "--shard"},
       {{"--shard", "0/3", "a.wav"}, "--shard"},
       {{"--frobnicate", "a.wav"}, "--frobnicate"},

@@ -20,6 +20,7 @@
 #include "TempDir.h"
 #include "WavFixture.h"
 #include "batch/RunReport.h"
+#include "batch/WholeOutput.h"
 #include "platform/FileSystem.h"
 
 extern char** environ;
@@ -495,6 +496,41 @@ TEST_F(CliProcess, LongListIsCoveredOnceAcrossItsParts) {
     calls.push_back(quote == std::string::npos ? line : line.substr(quote));
   }
   EXPECT_EQ(calls, expected);
+}
+
+}  // namespace
+}  // namespace ratemill
+
+namespace ratemill {
+namespace {
+
+// A folder given on the command line is mirrored under the output folder;
+// a file given on its own lands at the top. Two sources of one output are
+// numbered and the user is told; with --skip-existing a whole output is
+// kept and one cut short is converted again.
+TEST_F(CliProcess, LayoutClashesAndExistingOutputs) {
+  const std::string deep = Source("tree/live/deep/take.wav");
+  const std::string top = Source("tree/take.wav");
+  const std::string alone = Source("other/take.wav");
+  TResult result =
+      Run({"--rate", "48000", "--bits", "24", "--output", Out.Path(), "--layout", "mirror", In / "tree", alone});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  // The lone file and the tree's top file both write "take_48-24.wav".
+  EXPECT_NE(result.Err.find("same output " + Out / "take_48-24.wav"), std::string::npos) << result.Err;
+  EXPECT_TRUE(test::ReadWavFormat(Out / "live/deep/take_48-24.wav").has_value());
+  EXPECT_TRUE(test::ReadWavFormat(Out / "take_48-24.wav").has_value());
+  EXPECT_TRUE(test::ReadWavFormat(Out / "take_48-24 (2).wav").has_value());
+  EXPECT_EQ(ConvertedSources(Record), (std::multiset<std::string>{deep, top, alone}));
+
+  // The deep output cut short, as a stopped run leaves it.
+  std::filesystem::resize_file(Out / "live/deep/take_48-24.wav", 60);
+  std::filesystem::remove(Record);
+  result = Run({"--rate", "48000", "--bits", "24", "--output", Out.Path(), "--layout", "mirror", "--skip-existing",
+                "--overwrite", In / "tree", alone});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(ConvertedSources(Record), (std::multiset<std::string>{deep}));
+  EXPECT_TRUE(IsCompleteOutput(Out / "live/deep/take_48-24.wav"));
+  EXPECT_FALSE(std::filesystem::exists(Out / "take_48-24 (3).wav"));
 }
 
 }  // namespace

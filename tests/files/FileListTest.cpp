@@ -4,6 +4,8 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -116,6 +118,7 @@ class FileListTest : public QObject {
   void droppingOntoTheList();
   void selectingEntriesByPath_data();
   void selectingEntriesByPath();
+  void largerWindowGivesTheListTheRoom();
 };
 
 void FileListTest::cancellingADialogChangesNothing_data() {
@@ -182,27 +185,32 @@ void FileListTest::additionsFollowTheOldEntries_data() {
   QTest::addColumn<QStringList>("chosen");
   QTest::addColumn<QStringList>("added");
   QTest::addColumn<bool>("selectionCleared");
+  // The folder each added entry was added under, from which a mirrored
+  // output tree starts: the chosen or dropped folder, else the file's own.
+  QTest::addColumn<QStringList>("roots");
 
   const QStringList tree = {"<tmp>tree/a1.wav", "<tmp>tree/a2.wav", "<tmp>tree/B/b.wav", "<tmp>tree/C/c.wav",
                             "<tmp>tree/C/D/d.wav"};
   const QStringList fileChoice = {"<tmp>loose/x.wav", "/m/02.wav", "<tmp>loose/<odd>", "<tmp>loose/readme.txt"};
   QTest::newRow("files in the dialog's order, a listed one twice, the odd name kept")
-      << TButton::Open << fileChoice << fileChoice << true;
+      << TButton::Open << fileChoice << fileChoice << true
+      << QStringList{"<tmp>loose/", "/m/", "<tmp>loose/", "<tmp>loose/"};
   QTest::newRow("folder tree, depth first, hidden folder skipped")
-      << TButton::BatchAdd << QStringList{"<tmp>tree"} << tree << true;
-  QTest::newRow("folder chosen with its delimiter") << TButton::BatchAdd << QStringList{"<tmp>tree/C/"}
-                                                    << QStringList{"<tmp>tree/C/c.wav", "<tmp>tree/C/D/d.wav"} << true;
+      << TButton::BatchAdd << QStringList{"<tmp>tree"} << tree << true << QStringList(5, "<tmp>tree/");
+  QTest::newRow("folder chosen with its delimiter")
+      << TButton::BatchAdd << QStringList{"<tmp>tree/C/"} << QStringList{"<tmp>tree/C/c.wav", "<tmp>tree/C/D/d.wav"}
+      << true << QStringList(2, "<tmp>tree/C/");
   QTest::newRow("folder tree without WAV files")
-      << TButton::BatchAdd << QStringList{"<tmp>empty"} << QStringList{} << true;
+      << TButton::BatchAdd << QStringList{"<tmp>empty"} << QStringList{} << true << QStringList{};
   QTest::newRow("dropped files and folders in their order")
       << TButton::FindFolder << QStringList{"<tmp>loose/LOUD.WAV", "<tmp>loose/readme.txt", "<tmp>tree/C",
                                             "<tmp>gone.wav",       "<tmp>loose/<odd>",      "<tmp>loose/x.wav"}
       << QStringList{"<tmp>loose/LOUD.WAV", "<tmp>tree/C/c.wav", "<tmp>tree/C/D/d.wav", "<tmp>loose/<odd>",
                      "<tmp>loose/x.wav"}
-      << true;
+      << true << QStringList{"<tmp>loose/", "<tmp>tree/C/", "<tmp>tree/C/", "<tmp>loose/", "<tmp>loose/"};
   QTest::newRow("dropped nothing usable")
       << TButton::FindFolder << QStringList{"<tmp>loose/readme.txt", "<tmp>gone.wav", "<tmp>empty", ""} << QStringList{}
-      << false;
+      << false << QStringList{};
 }
 
 void FileListTest::additionsFollowTheOldEntries() {
@@ -210,6 +218,7 @@ void FileListTest::additionsFollowTheOldEntries() {
   QFETCH(QStringList, chosen);
   QFETCH(QStringList, added);
   QFETCH(bool, selectionCleared);
+  QFETCH(QStringList, roots);
 
   test::TTempDir dir;
   MakeTree(dir);
@@ -242,6 +251,12 @@ void FileListTest::additionsFollowTheOldEntries() {
 
   QCOMPARE(fixture.Dialogs.Unanswered, 0);
   QCOMPARE(Entries(*form->FileList), old + Expand(added, dir));
+  const std::vector<TSourceEntry> sources = form->FileListSources();
+  QStringList addedRoots;
+  for (std::size_t i = static_cast<std::size_t>(old.size()); i < sources.size(); ++i)
+    addedRoots << QString::fromStdString(sources[i].Root);
+  QCOMPARE(addedRoots, Expand(roots, dir));
+  QCOMPARE(form->FileCountLabel->text(), QString("%1 Dateien").arg(old.size() + added.size()));
   if (selectionCleared) {
     QCOMPARE(SelectedRows(*form->FileList), QList<int>{});
     QCOMPARE(form->FileList->verticalScrollBar()->value(), 0);
@@ -431,6 +446,52 @@ void FileListTest::selectingEntriesByPath() {
 
   QCOMPARE(SelectedRows(*form->FileList), selected);
   QCOMPARE(form->FileList->count(), 6);
+}
+
+// The window opens at its classic size and layout and cannot be made
+// smaller; what it is made larger by goes to the list, and what stands
+// below or beside the list moves along. The count under the list follows
+// every change of the list.
+void FileListTest::largerWindowGivesTheListTheRoom() {
+  test::TGuiFixture fixture;
+  fixture.AddConverter();
+  auto form = fixture.CreateMainForm();
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  const QSize classic(472, 618);
+  QCOMPARE(form->size(), classic);
+  QCOMPARE(form->minimumSize(), classic);
+  QCOMPARE(form->FileList->geometry(), QRect(10, 24, 436, 72));
+  QCOMPARE(form->FileCountLabel->text(), QString("0 Dateien"));
+  const QRect count = form->FileCountLabel->geometry();
+  const QRect start = form->StartButton->geometry();
+  const QRect find = form->FindFolderButton->geometry();
+  const QRect options = form->GroupOptions->geometry();
+
+  form->resize(classic + QSize(300, 400));
+  QTRY_COMPARE(form->size(), classic + QSize(300, 400));
+  QCOMPARE(form->FileList->geometry(), QRect(10, 24, 736, 472));
+  QCOMPARE(form->FileCountLabel->geometry(), count.translated(0, 400).adjusted(0, 0, 300, 0));
+  QVERIFY(form->FileCountLabel->geometry().top() > form->FileList->geometry().bottom());
+  QCOMPARE(form->StartButton->geometry(), start.translated(0, 400).adjusted(0, 0, 300, 0));
+  QCOMPARE(form->FindFolderButton->geometry(), find.translated(300, 400));
+  // The options keep their place and height.
+  QCOMPARE(form->GroupOptions->geometry(), options.adjusted(0, 0, 300, 0));
+  QVERIFY(form->FilesGroupBox->geometry().contains(
+      form->StartButton->geometry().translated(form->FilesGroupBox->geometry().topLeft())));
+
+  fixture.Dialogs.NextOpenFiles(std::vector<std::string>{"/m/a.wav"});
+  form->OpenButton->click();
+  QCOMPARE(form->FileCountLabel->text(), QString("1 Datei"));
+  form->AddFileListSources({{"/m/b.wav", "/m/"}, {"/m/c.wav", "/m/"}});
+  QCOMPARE(form->FileCountLabel->text(), QString("3 Dateien"));
+  form->FileList->item(0)->setSelected(true);
+  form->DeleteButton->click();
+  QCOMPARE(form->FileCountLabel->text(), QString("2 Dateien"));
+
+  form->resize(classic);
+  QTRY_COMPARE(form->FileList->geometry(), QRect(10, 24, 436, 72));
+  QCOMPARE(form->StartButton->geometry(), start);
 }
 
 QTEST_MAIN(FileListTest)

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "BatchRunBench.h"
+#include "batch/WholeOutput.h"
 #include "frontend/BatchRun.h"
 #include "frontend/FilenameEdit.h"
 #include "platform/ConverterNames.h"
@@ -65,7 +66,9 @@ class BatchRunTest : public QObject {
   void failedConversionKeepsTheExistingOutputAndSaysWhy_data();
   void failedConversionKeepsTheExistingOutputAndSaysWhy();
   void threeAtOnceKeepEachFilesBlockWhole();
-  void overwriteQuestionsComeBeforeAnyConverterStarts();
+  void clashesAreSettledBeforeAnyConverterStarts_data();
+  void clashesAreSettledBeforeAnyConverterStarts();
+  void skipExistingKeepsWholeOutputsOnly();
   void overviewOfARunWithEveryOutcome();
   void failedFilesBoxNamesTheFirstFive_data();
   void failedFilesBoxNamesTheFirstFive();
@@ -749,48 +752,91 @@ void BatchRunTest::threeAtOnceKeepEachFilesBlockWhole() {
   bench.CheckIdle();
 }
 
-void BatchRunTest::overwriteQuestionsComeBeforeAnyConverterStarts() {
+void BatchRunTest::clashesAreSettledBeforeAnyConverterStarts_data() {
+  QTest::addColumn<TMessageAnswer>("answer");
+  QTest::addColumn<bool>("numbered");
+  QTest::newRow("yes numbers") << TMessageAnswer::Yes << true;
+  QTest::newRow("no skips") << TMessageAnswer::No << false;
+  QTest::newRow("box closed skips") << TMessageAnswer::Closed << false;
+}
+
+// Three entries of one output and one output there from before: the clash
+// is asked about first, naming every source, and the overwrite question
+// comes only for the file that existed before the run.
+void BatchRunTest::clashesAreSettledBeforeAnyConverterStarts() {
+  QFETCH(TMessageAnswer, answer);
+  QFETCH(bool, numbered);
   TBench bench;
   bench.Form->SetConcurrentJobs(2);
   const std::string a = bench.AddSource("a.wav");
   const std::string b = bench.AddSource("b.wav");
   const std::string c = bench.AddSource("c.wav");
-  bench.AddSource("a.wav");  // listed twice: one output for two entries
+  bench.AddSource("a.wav");  // listed three times: one output for three entries
   const std::string d = bench.AddSource("d.wav");
   bench.AddSource("a.wav");
   const std::string outA = bench.Sources / "a_48-24.wav";
   const std::string outC = bench.Sources / "c_48-24.wav";
   test::WriteFile(outC, "earlier output");
+  // "(2)" stands there from before and is never written over.
+  test::WriteFile(bench.Sources / "a_48-24 (2).wav", "not ours");
   std::vector<std::size_t> callsWhenAsked;
   bench.Fixture.Boxes.OnShow = [&](const test::TScriptedMessageBoxes::TShown&) {
     callsWhenAsked.push_back(bench.RawCalls().size());
   };
-  bench.Fixture.Boxes.Answer(TMessageAnswer::No);   // c: kept
-  bench.Fixture.Boxes.Answer(TMessageAnswer::Yes);  // the second a: after the first
-  bench.Fixture.Boxes.Answer(TMessageAnswer::No);   // the third a: not again
+  bench.Fixture.Boxes.Answer(answer);              // the clash
+  bench.Fixture.Boxes.Answer(TMessageAnswer::No);  // c: kept
   bench.Start();
   bench.Fixture.Boxes.OnShow = nullptr;
 
-  // In list order; the output the first a writes counts as there already.
-  const auto question = [](const std::string& output) {
-    return "Zieldatei " + output + " bereits vorhanden. Überschreiben?";
-  };
   const auto& shown = bench.Fixture.Boxes.Shown();
-  QCOMPARE(shown.size(), std::size_t{3});
-  QCOMPARE(shown[0].Text, question(outC));
-  QCOMPARE(shown[1].Text, question(outA));
-  QCOMPARE(shown[2].Text, question(outA));
-  QCOMPARE(callsWhenAsked, (std::vector<std::size_t>{0, 0, 0}));
+  QCOMPARE(shown.size(), std::size_t{2});
+  QCOMPARE(shown[0].Kind, TMessageKind::ConfirmYesNo);
+  QCOMPARE(shown[0].Text,
+           bench.Form->MessageText(TTextId::ClashQuery) + "\n\n" + outA + "\n    " + a + "\n    " + a + "\n    " + a);
+  QCOMPARE(shown[1].Text, "Zieldatei " + outC + " bereits vorhanden. Überschreiben?");
+  QCOMPARE(callsWhenAsked, (std::vector<std::size_t>{0, 0}));
   // Two run at once, so the calls are noted in either order.
   std::vector<Lines> calls = bench.Calls();
   std::sort(calls.begin(), calls.end());
-  std::vector<Lines> expected{TBench::Argv(a, outA), TBench::Argv(a, outA),
-                              TBench::Argv(b, bench.Sources / "b_48-24.wav"),
+  std::vector<Lines> expected{TBench::Argv(a, outA), TBench::Argv(b, bench.Sources / "b_48-24.wav"),
                               TBench::Argv(d, bench.Sources / "d_48-24.wav")};
+  if (numbered) {
+    expected.push_back(TBench::Argv(a, bench.Sources / "a_48-24 (3).wav"));
+    expected.push_back(TBench::Argv(a, bench.Sources / "a_48-24 (4).wav"));
+  }
   std::sort(expected.begin(), expected.end());
   QCOMPARE(calls, expected);
   QCOMPARE(test::ReadFile(outC), std::string("earlier output"));
+  QCOMPARE(test::ReadFile(bench.Sources / "a_48-24 (2).wav"), std::string("not ours"));
   QVERIFY(bench.ListEntries().empty());
+  const std::string skippedNote = bench.Form->MessageText(TTextId::ClashSkipReason);
+  QCOMPARE(bench.RowView(3).Note == skippedNote, !numbered);
+  bench.CheckIdle();
+}
+
+// With the option on, a whole output from before is kept and its source
+// not converted; one that a stopped run cut short is converted again
+// after the overwrite question.
+void BatchRunTest::skipExistingKeepsWholeOutputsOnly() {
+  TBench bench;
+  const std::string good = bench.AddSource("good.wav");
+  const std::string cut = bench.AddSource("cut.wav");
+  const std::string outGood = bench.Sources / "good_48-24.wav";
+  const std::string outCut = bench.Sources / "cut_48-24.wav";
+  test::WriteWav(outGood, 48000, 24, 2, 482);
+  test::WriteWav(outCut, 48000, 24, 2, 482);
+  std::filesystem::resize_file(outCut, 60);
+  const std::string goodBefore = test::ReadFile(outGood);
+  bench.Form->SkipExistingCheckBox->setChecked(true);
+  bench.Fixture.Boxes.Answer(TMessageAnswer::Yes);
+  bench.Start();
+
+  QCOMPARE(bench.Calls(), (std::vector<Lines>{TBench::Argv(cut, outCut)}));
+  QCOMPARE(bench.Fixture.Boxes.Shown().size(), std::size_t{1});
+  QCOMPARE(test::ReadFile(outGood), goodBefore);
+  QVERIFY(IsCompleteOutput(outCut));
+  QCOMPARE(bench.RowView(0).Note, bench.Form->MessageText(TTextId::OutputExistsReason));
+  QCOMPARE(bench.Summary(), std::string("2 Dateien: 1 konvertiert, 1 übersprungen"));
   bench.CheckIdle();
 }
 

@@ -170,9 +170,12 @@ void StartupTest::initialStatesOfTheWindow() {
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
   QCOMPARE(form->windowTitle(), QString("Ratemill"));
+  // The classic size is where the window opens and the least it takes;
+  // larger is allowed, for the file list of a big run.
   QCOMPARE(form->size(), QSize(472, 618));
-  QCOMPARE(form->minimumSize(), form->maximumSize());
-  QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+  QCOMPARE(form->minimumSize(), QSize(472, 618));
+  QVERIFY(form->maximumSize().width() > 472 && form->maximumSize().height() > 618);
+  QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
   QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
   QCOMPARE(form->font().family(), QString("MS Sans Serif"));
   QCOMPARE(form->font().pixelSize(), 11);
@@ -232,9 +235,12 @@ void StartupTest::concurrentConversionsOption() {
   QCOMPARE(form->LabelConcurrentJobs->buddy(), static_cast<QWidget*>(spin));
   QCOMPARE(spin->accessibleName(), QString("Gleichzeitige Konvertierungen"));
   QCOMPARE(spin->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
-  // Reached by Tab from the option before it, and left to the file list.
+  // Reached by Tab from the option before it, and left to the file list
+  // (the high-precision box beside it is hidden without its converter).
   QCOMPARE(NextTabStop(form->UseOldBatchModeCheckbox), static_cast<QWidget*>(spin));
   QCOMPARE(NextTabStop(spin), static_cast<QWidget*>(form->FileList));
+  // Keeping whole outputs follows "fast", beside which it stands.
+  QCOMPARE(NextTabStop(form->CheckFast), static_cast<QWidget*>(form->SkipExistingCheckBox));
 
   spin->setValue(5);
   QCOMPARE(form->ConcurrentJobs(), 5);

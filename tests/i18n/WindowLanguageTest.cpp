@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -12,11 +13,13 @@
 
 #include "GuiFixture.h"
 #include "about/InfoForm.h"
+#include "batch/RunJournal.h"
 #include "frontend/ConsoleOutputForm.h"
 #include "frontend/MainForm.h"
 #include "frontend/RunStatusModel.h"
 #include "i18n/TextCatalogue.h"
 #include "i18n/TranslateForm.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 
 using namespace ratemill;
@@ -79,6 +82,18 @@ std::vector<TCaption> MainWindowCaptions() {
       {"FailedFilesBox", [](const TMainForm& f) { return Message(f, TTextId::FailedFilesBox); }},
       {"MoreFailedFiles", [](const TMainForm& f) { return Message(f, TTextId::MoreFailedFiles); }},
       {"OutputExistsReason", [](const TMainForm& f) { return Message(f, TTextId::OutputExistsReason); }},
+      {"OpenFilesTitle", [](const TMainForm& f) { return Message(f, TTextId::OpenFilesTitle); }},
+      {"FilterWav", [](const TMainForm& f) { return Message(f, TTextId::FilterWav); }},
+      {"FilterAll", [](const TMainForm& f) { return Message(f, TTextId::FilterAll); }},
+      {"BrowseFolderTitle", [](const TMainForm& f) { return Message(f, TTextId::BrowseFolderTitle); }},
+      {"LabelLayout", [](const TMainForm& f) { return f.LabelLayout->text(); }},
+      {"LayoutFolder", [](const TMainForm& f) { return f.LayoutComboBox->itemText(0); }},
+      {"LayoutMirror", [](const TMainForm& f) { return f.LayoutComboBox->itemText(1); }},
+      {"LayoutBeside", [](const TMainForm& f) { return f.LayoutComboBox->itemText(2); }},
+      {"SkipExistingCheckBox", [](const TMainForm& f) { return f.SkipExistingCheckBox->text(); }},
+      {"ClashQuery", [](const TMainForm& f) { return Message(f, TTextId::ClashQuery); }},
+      {"ClashSkipReason", [](const TMainForm& f) { return Message(f, TTextId::ClashSkipReason); }},
+      {"ResumeQuery", [](const TMainForm& f) { return Message(f, TTextId::ResumeQuery); }},
   };
 }
 
@@ -104,6 +119,8 @@ class WindowLanguageTest : public QObject {
   void editorSavedTextsReplaceTheWindowDefaults();
   void aboutWindowAndEditorTakeTheirTexts();
   void consoleWindowTextsComeFromTheirKeys();
+  void dialogsAndOutputChoicesSpeakTheShippedLanguage_data();
+  void dialogsAndOutputChoicesSpeakTheShippedLanguage();
 };
 
 void WindowLanguageTest::withoutFileEveryWindowShowsTheDefaults() {
@@ -287,6 +304,94 @@ void WindowLanguageTest::consoleWindowTextsComeFromTheirKeys() {
     QCOMPARE(model.data(model.index(row, TRunStatusModel::colState)).toString(), QString("T-") + states[row]);
   QCOMPARE(model.data(model.index(2, TRunStatusModel::colResult)).toString(), QString("24 bits at 48000 Hz"));
   QCOMPARE(console->RunStatusView->accessibleName(), QString("T-StatusTableName"));
+}
+
+void WindowLanguageTest::dialogsAndOutputChoicesSpeakTheShippedLanguage_data() {
+  QTest::addColumn<QString>("language");
+  QTest::addColumn<QStringList>("texts");
+  // Dialog title, the two filters, the folder dialog's title, the layout
+  // label and choices, the skip option, the clash question's start, the
+  // offer of an unfinished run as the user reads it.
+  QTest::newRow("English") << "en"
+                           << QStringList{"Add files",
+                                          "WAV files",
+                                          "all files",
+                                          "Browse for folder",
+                                          "Outputs",
+                                          "into the output folder",
+                                          "mirrored folder tree",
+                                          "beside each source",
+                                          "Skip existing outputs",
+                                          "Several files of this run would write the same output file.",
+                                          "Ratemill ended during a run: 1 of 2 files were not converted. Put them "
+                                          "back into the list with the settings of that run?"};
+  QTest::newRow("German") << "de"
+                          << QStringList{"Dateien hinzufügen",
+                                         "WAV-Dateien",
+                                         "alle Dateien",
+                                         "Zielordner suchen",
+                                         "Ausgaben",
+                                         "in den Zielordner",
+                                         "Ordnerbaum nachbilden",
+                                         "neben die Quelldatei",
+                                         "Vorhandene Ausgaben überspringen",
+                                         "Mehrere Dateien dieses Laufs würden dieselbe Zieldatei schreiben.",
+                                         "Ratemill wurde während eines Laufs beendet: 1 von 2 Dateien wurden nicht "
+                                         "konvertiert. Sollen sie mit den Einstellungen dieses Laufs wieder in die "
+                                         "Liste aufgenommen werden?"};
+}
+
+// What the user meets of the dialogs and the output choices, with each
+// shipped language file in place.
+void WindowLanguageTest::dialogsAndOutputChoicesSpeakTheShippedLanguage() {
+  QFETCH(QString, language);
+  QFETCH(QStringList, texts);
+  test::TGuiFixture fixture;
+  fixture.AddConverter();
+  const auto shipped =
+      platform::ReadWholeFile(std::string(RATEMILL_SHIPPED_LANGUAGES) + "language." + language.toStdString() + ".ini");
+  QVERIFY(shipped.has_value());
+  fixture.WriteLanguage(*shipped);
+  auto form = fixture.CreateMainForm();
+
+  fixture.Dialogs.NextOpenFiles(std::nullopt);
+  form->OpenButton->click();
+  fixture.Dialogs.NextBrowseFolder(std::nullopt);
+  form->BatchAddFilesButton->click();
+  fixture.Dialogs.NextBrowseFolder(std::nullopt);
+  form->FindFolderButton->click();
+  QCOMPARE(fixture.Dialogs.OpenFilesRequests.size(), std::size_t{1});
+  const platform::TOpenFilesRequest& open = fixture.Dialogs.OpenFilesRequests[0];
+  QCOMPARE(QString::fromStdString(open.Title), texts[0]);
+  QCOMPARE(open.Filters.size(), std::size_t{2});
+  QCOMPARE(QString::fromStdString(open.Filters[0].Name), texts[1]);
+  QCOMPARE(open.Filters[0].Pattern, std::string("*.wav"));
+  QCOMPARE(QString::fromStdString(open.Filters[1].Name), texts[2]);
+  QCOMPARE(fixture.Dialogs.BrowseFolderRequests.size(), std::size_t{2});
+  for (const platform::TBrowseFolderRequest& request : fixture.Dialogs.BrowseFolderRequests)
+    QCOMPARE(QString::fromStdString(request.Title), texts[3]);
+  QCOMPARE(form->LabelLayout->text(), texts[4]);
+  QCOMPARE(form->LayoutComboBox->itemText(0), texts[5]);
+  QCOMPARE(form->LayoutComboBox->itemText(1), texts[6]);
+  QCOMPARE(form->LayoutComboBox->itemText(2), texts[7]);
+  QCOMPARE(form->SkipExistingCheckBox->text(), texts[8]);
+  QVERIFY(QString::fromStdString(form->MessageText(TTextId::ClashQuery)).startsWith(texts[9]));
+
+  // A run with one of two files left, as a killed program leaves it.
+  const std::string log = fixture.AppDir() + "log/";
+  {
+    TRunJournal journal(log, {{"/m/a.wav", "/m/"}, {"/m/b.wav", "/m/"}}, 1765600000, 1);
+    TReportRecord converted;
+    converted.Source = "/m/a.wav";
+    journal.Write(converted);
+  }
+  fixture.Boxes.Answer(platform::TMessageAnswer::No);
+  form->OfferUnfinishedRuns();
+  QCOMPARE(fixture.Boxes.Shown().size(), std::size_t{1});
+  QCOMPARE(QString::fromStdString(fixture.Boxes.Shown()[0].Text), texts[10]);
+  // No leaves the list as it was and the journal gone.
+  QCOMPARE(form->FileList->count(), 0);
+  QVERIFY(JournalFiles(log).empty());
 }
 
 QTEST_MAIN(WindowLanguageTest)

@@ -21,7 +21,8 @@ std::string Describe(const TRunSettings& s) {
          "] twopass=" + std::to_string(s.TwoPass) + " normalize=" + std::to_string(s.Normalize) +
          " fast=" + std::to_string(s.Fast) + " dither=" + std::to_string(s.Dither) + " target=[" + s.OutputFolder +
          "] tmp=" + std::to_string(s.TempFile) + " tmppath=[" + s.TempFileName + "] hp=" + std::to_string(s.UseHP) +
-         " jobs=" + std::to_string(s.ConcurrentJobs);
+         " jobs=" + std::to_string(s.ConcurrentJobs) + " layout=" + std::to_string(OutputLayoutIndex(s.Layout)) +
+         " skip=" + std::to_string(s.SkipExisting);
 }
 
 const int kDefaultJobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
@@ -30,7 +31,7 @@ const int kDefaultJobs = std::clamp(static_cast<int>(std::thread::hardware_concu
 // dither type 0 (the key is missing), one converter per processor.
 std::string Defaults() {
   return "rate=0 bits=0 noise=-1 att=[0] twopass=0 normalize=0 fast=0 dither=0 target=[] tmp=0 tmppath=[] hp=0 jobs=" +
-         std::to_string(kDefaultJobs);
+         std::to_string(kDefaultJobs) + " layout=0 skip=0";
 }
 
 std::string With(std::string described, const std::string& key, const std::string& value) {
@@ -58,20 +59,21 @@ TEST(RunSettingsFile, FilesOfThePreviousVersionReadAsTheWindowShowedThem) {
       {"everything chosen",
        "[Einstellungen]\r\nSamplerate=3\r\nBits=3\r\nRauschen=2\r\nAbschwaecher=00\r\nClippingschutz=0\r\n"
        "Normalisieren=1\r\nSchnell=0\r\nDither=3\r\nZielpfad=/out dir/\r\nTmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\n"
-       "benutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\n",
+       "benutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\nAusgabeablage=1\r\nVorhandeneUeberspringen=1\r\n",
        "rate=48000 bits=24 noise=1 att=[00] twopass=0 normalize=1 fast=0 dither=3 target=[/out dir/] tmp=1 "
-       "tmppath=[/tmp/t.raw] hp=1 jobs=12"},
+       "tmppath=[/tmp/t.raw] hp=1 jobs=12 layout=1 skip=1"},
       {"last entries of every list",
        "[Einstellungen]\r\nSamplerate=5\r\nBits=1\r\nRauschen=3\r\nAbschwaecher=1.5\r\nClippingschutz=1\r\n"
        "Normalisieren=0\r\nSchnell=1\r\nDither=4\r\nZielpfad=\r\nTmpFile=0\r\nbenutzeHP=0\r\n"
        "GleichzeitigeKonvertierungen=1\r\n",
        "rate=192000 bits=8 noise=2 att=[1.5] twopass=1 normalize=0 fast=1 dither=4 target=[] tmp=0 tmppath=[] hp=0 "
-       "jobs=1"},
+       "jobs=1 layout=0 skip=0"},
       {"the window's defaults saved",
        "[Einstellungen]\r\nSamplerate=0\r\nBits=0\r\nRauschen=0\r\nAbschwaecher=0\r\nClippingschutz=0\r\n"
        "Normalisieren=0\r\nSchnell=0\r\nDither=2\r\nZielpfad=\r\nTmpFile=0\r\nbenutzeHP=0\r\n"
        "GleichzeitigeKonvertierungen=2\r\n",
-       "rate=0 bits=0 noise=-1 att=[0] twopass=0 normalize=0 fast=0 dither=2 target=[] tmp=0 tmppath=[] hp=0 jobs=2"},
+       "rate=0 bits=0 noise=-1 att=[0] twopass=0 normalize=0 fast=0 dither=2 target=[] tmp=0 tmppath=[] hp=0 jobs=2 "
+       "layout=0 skip=0"},
       // Versions before concurrent conversions lack that key.
       {"an older version's file",
        "[Einstellungen]\r\nSamplerate=2\r\nBits=2\r\nRauschen=1\r\nAbschwaecher=3\r\nClippingschutz=1\r\n"
@@ -79,7 +81,7 @@ TEST(RunSettingsFile, FilesOfThePreviousVersionReadAsTheWindowShowedThem) {
        "benutzeHP=0\r\n",
        "rate=44100 bits=16 noise=0 att=[3] twopass=1 normalize=1 fast=0 dither=1 target=[/x/] tmp=0 tmppath=[] hp=0 "
        "jobs=" +
-           std::to_string(kDefaultJobs)},
+           std::to_string(kDefaultJobs) + " layout=0 skip=0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(LoadText(c.File)), c.Expected) << c.Name;
 }
@@ -142,11 +144,14 @@ TEST(RunSettingsFile, SaveWritesEveryKeyInTheWindowsOrder) {
   s.TempFileName = "/tmp/t.raw";
   s.UseHP = true;
   s.ConcurrentJobs = 12;
+  s.Layout = TOutputLayout::kBeside;
+  s.SkipExisting = true;
   SaveRunSettings(dir / "Ratemill.ini", s);
   EXPECT_EQ(test::ReadFile(dir / "Ratemill.ini"),
             "[Einstellungen]\r\nSamplerate=3\r\nBits=3\r\nRauschen=2\r\nAbschwaecher=00\r\n"
             "Clippingschutz=0\r\nNormalisieren=1\r\nSchnell=0\r\nDither=3\r\nZielpfad=/out dir/\r\n"
-            "TmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\nbenutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\n");
+            "TmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\nbenutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\n"
+            "Ausgabeablage=2\r\nVorhandeneUeberspringen=1\r\n");
 }
 
 TEST(RunSettingsFile, RoundTripKeepsEveryStoredSetting) {
@@ -158,6 +163,8 @@ TEST(RunSettingsFile, RoundTripKeepsEveryStoredSetting) {
   cases[2].SampleRate = 32000, cases[2].Bits = 16, cases[2].NoiseShape = 2, cases[2].Dither = 0;
   cases[2].Attenuation = "abc", cases[2].ConcurrentJobs = 1;
   cases[3].OutputFolder = " blanks at both ends ", cases[3].Attenuation = "\"quoted\"";
+  cases[1].Layout = TOutputLayout::kMirror, cases[1].SkipExisting = true;
+  cases[2].Layout = TOutputLayout::kBeside;
   for (const TRunSettings& settings : cases) {
     test::TTempDir dir;
     SaveRunSettings(dir / "Ratemill.ini", settings);

@@ -40,7 +40,10 @@ QString Describe(const TMainForm& form) {
          QString("tmp=%1 tmpro=%2 tmppath=[%3] hp=%4 jobs=%5")
              .arg(flag(form.TempFileCheckBox->isChecked()), flag(form.TempFilenameEdit->ReadOnly()),
                   QString::fromStdString(form.TempFilenameEdit->FileName()), flag(form.HPCheckbox->isChecked()))
-             .arg(form.ConcurrentJobsSpinBox->value());
+             .arg(form.ConcurrentJobsSpinBox->value()) +
+         QString(" layout=%1 skip=%2")
+             .arg(form.LayoutComboBox->currentIndex())
+             .arg(flag(form.SkipExistingCheckBox->isChecked()));
 }
 
 // One converter per logical processor, within the option's bounds.
@@ -49,7 +52,7 @@ const int kDefaultJobs = std::clamp(int(std::thread::hardware_concurrency()), 1,
 const QString kDefaults =
     "rate=0 bits=0 noise=0 att=[0] twopass=0 normalize=0 fast=0 dither=0 target=[] tmp=0 tmpro=1 tmppath=[] hp=0 "
     "jobs=" +
-    QString::number(kDefaultJobs);
+    QString::number(kDefaultJobs) + " layout=0 skip=0";
 
 QString With(QString described, const QString& key, const QString& value) {
   const int start = described.indexOf(key + "=");
@@ -85,10 +88,14 @@ void SettingsTest::loadPutsStoredValuesIntoTheControls_data() {
   QTest::newRow("everything set")
       << "[Einstellungen]\r\nSamplerate=3\r\nBits=2\r\nRauschen=1\r\nAbschwaecher=6\r\nClippingschutz=1\r\n"
          "Normalisieren=1\r\nSchnell=1\r\nDither=4\r\nZielpfad=/out/\r\nTmpFile=1\r\nTmpFilePfad=/tmp/a b.tmp\r\n"
-         "benutzeHP=1\r\nGleichzeitigeKonvertierungen=3\r\n"
+         "benutzeHP=1\r\nGleichzeitigeKonvertierungen=3\r\nAusgabeablage=2\r\nVorhandeneUeberspringen=1\r\n"
       // Without `ssrc_hp.exe` beside the program the high-precision choice is dropped.
       << "rate=3 bits=2 noise=1 att=[6] twopass=1 normalize=1 fast=1 dither=4 target=[/out/] tmp=1 tmpro=0 "
-         "tmppath=[/tmp/a b.tmp] hp=0 jobs=3";
+         "tmppath=[/tmp/a b.tmp] hp=0 jobs=3 layout=2 skip=1";
+  // Where outputs go: an index that names no layout keeps the output folder.
+  QTest::newRow("layout mirrored") << "[Einstellungen]\nAusgabeablage=1\n" << With(kDefaults, "layout", "1");
+  QTest::newRow("layout index too high") << "[Einstellungen]\nAusgabeablage=3\n" << kDefaults;
+  QTest::newRow("layout index -1") << "[Einstellungen]\nAusgabeablage=-1\n" << kDefaults;
   QTest::newRow("names in other letter cases") << "[EINSTELLUNGEN]\nBITS=3\nschnell=1\n"
                                                << With(With(kDefaults, "bits", "3"), "fast", "1");
   QTest::newRow("hexadecimal 0x") << "[Einstellungen]\nBits=0x2\nSamplerate=0X5\n"
@@ -172,13 +179,16 @@ void SettingsTest::saveWritesEveryKeyInOrder() {
   form->TempFilenameEdit->SetFileName("/tmp/t.raw");
   form->HPCheckbox->setChecked(true);
   form->ConcurrentJobsSpinBox->setValue(12);
+  form->LayoutComboBox->setCurrentIndex(1);
+  form->SkipExistingCheckBox->setChecked(true);
 
   form->SaveSettings();
 
   QCOMPARE(test::ReadFile(fixture.SettingsFile()),
            std::string("[Einstellungen]\r\nSamplerate=3\r\nBits=3\r\nRauschen=2\r\nAbschwaecher=00\r\n"
                        "Clippingschutz=0\r\nNormalisieren=1\r\nSchnell=0\r\nDither=3\r\nZielpfad=/out dir/\r\n"
-                       "TmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\nbenutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\n"));
+                       "TmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\nbenutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\n"
+                       "Ausgabeablage=1\r\nVorhandeneUeberspringen=1\r\n"));
 }
 
 void SettingsTest::roundTripKeepsEveryOption_data() {
@@ -187,7 +197,7 @@ void SettingsTest::roundTripKeepsEveryOption_data() {
   QTest::newRow("everything on")
       << "[Einstellungen]\nSamplerate=5\nBits=1\nRauschen=3\nAbschwaecher=12\nClippingschutz=1\nNormalisieren=1\n"
          "Schnell=1\nDither=1\nZielpfad=/x/y/\nTmpFile=1\nTmpFilePfad=/t/a b.tmp\nbenutzeHP=1\n"
-         "GleichzeitigeKonvertierungen=64\n";
+         "GleichzeitigeKonvertierungen=64\nAusgabeablage=2\nVorhandeneUeberspringen=1\n";
   QTest::newRow("one job at a time") << "[Einstellungen]\nGleichzeitigeKonvertierungen=1\n";
   QTest::newRow("jobs out of bounds come back clamped") << "[Einstellungen]\nGleichzeitigeKonvertierungen=500\n";
   QTest::newRow("letters as attenuation, dither kept by the window") << "[Einstellungen]\nAbschwaecher=abc\nDither=9\n";
