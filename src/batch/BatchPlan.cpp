@@ -142,8 +142,9 @@ class TOutputNamer {
     if (!options_.WholeOutputs) return;
     // The converter always writes a name it can open: an output whose own
     // name it could not gets an ASCII temporary name.
-    entry.Job.TempOutput = files_.ConverterReceives(output) ? TempOutputName(output, options_.ProcessId, index + 1)
-                                                           : AsciiTempOutputName(output, options_.ProcessId, index + 1);
+    entry.Job.TempOutput = files_.ConverterReceives(output)
+                               ? TempOutputName(output, options_.ProcessId, index + 1)
+                               : AsciiTempOutputName(output, options_.ProcessId, index + 1);
     TConverterPaths paths = ConverterPaths(entry.Job.Source, output, entry.Job.TempOutput, files_);
     entry.Job.StandIn = std::move(paths.StandIn);
     entry.Job.NameNote = std::move(paths.Note);
@@ -280,7 +281,8 @@ std::vector<std::size_t> SkipCompleteOutputs(std::vector<TPlannedEntry>& plan, c
   return skipped;
 }
 
-std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& plan) {
+std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& plan,
+                                            const std::unordered_set<std::string>* earlier) {
   std::vector<TOutputClash> clashes;
   // The clash of each output, by the index of the entry that named it first.
   std::unordered_map<std::size_t, std::size_t> clashOfFirst;
@@ -289,6 +291,11 @@ std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& pl
     const int before = plan[i].SameOutputBefore;
     if (before < 0) {
       firstOf[i] = i;
+      const std::string& output = plan[i].Job.Output;
+      if (earlier != nullptr && !output.empty() && plan[i].SkipReason.empty() && earlier->count(output) != 0) {
+        clashOfFirst.emplace(i, clashes.size());
+        clashes.push_back({output, {i}, true});
+      }
       continue;
     }
     const std::size_t first = firstOf[static_cast<std::size_t>(before)];
@@ -303,18 +310,22 @@ std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& pl
 std::vector<std::size_t> ResolveOutputClashes(std::vector<TPlannedEntry>& plan, TClashChoice choice,
                                               const TPlanOptions& options, const IBatchFiles& files) {
   std::vector<std::size_t> changed;
-  const std::vector<TOutputClash> clashes = FindOutputClashes(plan);
+  const std::vector<TOutputClash> clashes = FindOutputClashes(plan, options.EarlierOutputs);
   if (clashes.empty()) return changed;
-  // Every name the plan writes is taken, whether it clashes or not.
+  // Every name the plan writes is taken, whether it clashes or not, and so
+  // is every name an earlier plan of the run writes.
   std::unordered_set<std::string> taken;
   taken.reserve(plan.size());
+  const auto takenEarlier = [&options](const std::string& name) {
+    return options.EarlierOutputs != nullptr && options.EarlierOutputs->count(name) != 0;
+  };
   for (const TPlannedEntry& entry : plan) {
     if (entry.SkipReason.empty()) taken.insert(entry.Job.Output);
   }
   TOutputNamer namer(options, files);
   for (const TOutputClash& clash : clashes) {
     int number = 2;
-    for (std::size_t k = 1; k < clash.Entries.size(); ++k) {
+    for (std::size_t k = clash.Earlier ? 0 : 1; k < clash.Entries.size(); ++k) {
       TPlannedEntry& entry = plan[clash.Entries[k]];
       entry.SameOutputBefore = -1;
       changed.push_back(clash.Entries[k]);
@@ -329,7 +340,7 @@ std::vector<std::size_t> ResolveOutputClashes(std::vector<TPlannedEntry>& plan, 
       platform::TFileKind kind = platform::TFileKind::fkMissing;
       for (;; ++number) {
         numbered = NumberedOutput(clash.Output, number);
-        if (taken.count(numbered) != 0) continue;
+        if (taken.count(numbered) != 0 || takenEarlier(numbered)) continue;
         kind = files.Kind(numbered);
         if (kind == platform::TFileKind::fkMissing) break;
         if (options.SkipExisting && kind == platform::TFileKind::fkRegular) break;

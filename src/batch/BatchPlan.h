@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "arguments/ConverterArguments.h"
@@ -59,6 +60,10 @@ struct TPlanOptions {
   // same files (see `TBatchJob::StandIn`).
   bool WholeOutputs = false;
   std::uint32_t ProcessId = 0;  // ours, for the temporary names
+  // The outputs of the same run that an earlier plan names (a long list is
+  // planned in parts): an entry naming one of them is a later source of a
+  // clash, as if that earlier entry stood in this plan. Null: none.
+  const std::unordered_set<std::string>* EarlierOutputs = nullptr;
 };
 
 struct TPlannedEntry {
@@ -95,10 +100,15 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, co
 struct TOutputClash {
   std::string Output;
   std::vector<std::size_t> Entries;
+  // An earlier plan of the run names the output (`TPlanOptions::EarlierOutputs`):
+  // every entry here is a later source, the first one included.
+  bool Earlier = false;
 };
 
-// Every clash of the plan, in the order of each clash's first entry.
-std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& plan);
+// Every clash of the plan, in the order of each clash's first entry;
+// `earlier` holds outputs that earlier plans of the same run name.
+std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& plan,
+                                            const std::unordered_set<std::string>* earlier = nullptr);
 
 // What becomes of the later sources of a clash.
 enum class TClashChoice {

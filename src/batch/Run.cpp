@@ -206,12 +206,13 @@ void TRun::TState::Plan() {
   options.ProcessId = Options.ProcessId != 0 ? Options.ProcessId : platform::CurrentProcessId();
   options.Layout = Settings.Layout;
   options.SkipExisting = Settings.SkipExisting;
+  options.EarlierOutputs = Options.EarlierOutputs;
   const TSystemBatchFiles files;
   Planned = PlanBatch(Sources, options, files, WavHeader());
   // Sources that would write one output are settled before anything else is
   // asked or started, so that the overwrite question is only ever about a
   // file that was there before the run.
-  if (const std::vector<TOutputClash> clashes = FindOutputClashes(Planned); !clashes.empty())
+  if (const std::vector<TOutputClash> clashes = FindOutputClashes(Planned, options.EarlierOutputs); !clashes.empty())
     ResolveOutputClashes(Planned, View.AskClashes(clashes, Planned, Options.Texts.ClashQuery), options, files);
   SkipCompleteOutputs(Planned, options, files);
   Convert.assign(Planned.size(), false);

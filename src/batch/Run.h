@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "arguments/ConverterArguments.h"
@@ -95,6 +96,9 @@ struct TRunOptions {
   // Where the run keeps its journal (`TRunJournal`), ending with a
   // delimiter; empty: no journal. A dry run keeps none.
   std::string JournalFolder;
+  // The outputs that earlier runs of the same list name, when a front end
+  // converts a long list in parts (`TPlanOptions::EarlierOutputs`). Null: none.
+  const std::unordered_set<std::string>* EarlierOutputs = nullptr;
 };
 
 // Why a file was skipped.

@@ -188,6 +188,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   runOptions.DryRun = options.DryRun;
   runOptions.KeepLines = true;
   runOptions.Texts = CommandLineTexts();
+  runOptions.EarlierOutputs = &view.PlannedOutputs();
 
   // Each file's weight in the progress: its size, and a little for an
   // empty one, so that it still moves the figure.

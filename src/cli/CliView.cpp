@@ -131,8 +131,11 @@ bool TCliView::AskOverwrite(std::size_t, const std::string&, const std::string&)
   return false;
 }
 
-void TCliView::Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>&) {
+void TCliView::Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>& plan) {
   entries_ = entries;
+  for (const TPlannedEntry& entry : plan) {
+    if (!entry.Job.Output.empty()) plannedOutputs_.insert(entry.Job.Output);
+  }
 }
 
 void TCliView::FileNote(std::size_t entry, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/Run.h"
@@ -62,6 +63,10 @@ class TCliView : public IRunView {
   // One line on standard error, above the status line.
   void Note(const std::string& line);
 
+  // The outputs that the parts so far name, for the parts after them: no
+  // output of the run is written twice, whichever parts its sources are in.
+  const std::unordered_set<std::string>& PlannedOutputs() const { return plannedOutputs_; }
+
   // The exit status that the run's course calls for.
   int ExitStatus() const;
 
@@ -103,6 +108,7 @@ class TCliView : public IRunView {
   TViewOptions options_;
   TReportWriter* report_;
   const TRun* run_ = nullptr;
+  std::unordered_set<std::string> plannedOutputs_;
   std::shared_ptr<platform::IMessageWindow> wake_;
 
   std::atomic<bool> stopRequested_{false};

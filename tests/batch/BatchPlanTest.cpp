@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <future>
 #include <map>
@@ -309,8 +311,13 @@ TEST(BatchPlan, AsciiTemporaryOutputsAndStandInsOfEarlierRunsAreLeftovers) {
   TWavHeaderReader header;
   const auto plan = PlanBatch({"/in/%.wav"}, Options48k24("/out/", true), files, header);
   ASSERT_EQ(plan.size(), 1u);
-  EXPECT_EQ(plan[0].Job.Leftovers, (std::vector<std::string>{"/out/" + own, "/out/" + StandInSourceName(own),
-                                                             "/out/.%_48-24.wav.ratemill-part-12-4-source"}));
+  // In whatever order: each is removed before the run starts.
+  std::vector<std::string> leftovers = plan[0].Job.Leftovers;
+  std::sort(leftovers.begin(), leftovers.end());
+  std::vector<std::string> expected{"/out/" + own, "/out/" + StandInSourceName(own),
+                                    "/out/.%_48-24.wav.ratemill-part-12-4-source"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(leftovers, expected);
 }
 
 // The source's data size weighs it in the run's progress; it comes with the
@@ -420,7 +427,9 @@ TEST(WholeOutput, TemporaryNamesTellTheirOutput) {
   };
   for (const auto& [name, output] : cases) {
     EXPECT_EQ(TempOutputTarget(name), output) << name;
-    if (!output.empty()) EXPECT_TRUE(IsTempOutputOf(name, output)) << name;
+    if (!output.empty()) {
+      EXPECT_TRUE(IsTempOutputOf(name, output)) << name;
+    }
   }
 }
 

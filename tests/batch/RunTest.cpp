@@ -537,6 +537,8 @@ TEST_F(Run, AClosedRunLeavesItsJournalForTheNextStart) {
   Settings.SkipExisting = true;
   Settings.Layout = TOutputLayout::kBeside;
   const std::vector<std::string> sources{Source("a.wav"), Source("b.wav"), Source("c.wav")};
+  // The second file takes long, so that the close finds it running.
+  Env.Set("RATEMILL_TC_RULES", "b.wav:SLEEP_MS=20000");
   View.OnStarting = [this](std::size_t entry) {
     if (entry == 1) View.Close = true;
   };

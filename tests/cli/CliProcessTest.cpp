@@ -477,7 +477,8 @@ TEST_F(CliProcess, DryRunPrintsEachCallAndConvertsNothing) {
 }
 
 // A long list goes through in parts (a run each, so memory stays flat);
-// together they hand every file to the converter once, in list order.
+// together they hand every file to the converter once, in list order, and
+// no part writes an output that an earlier part writes.
 TEST_F(CliProcess, LongListIsCoveredOnceAcrossItsParts) {
   constexpr int kFiles = 4321;  // more than two parts
   std::vector<std::string> expected;
@@ -486,7 +487,14 @@ TEST_F(CliProcess, LongListIsCoveredOnceAcrossItsParts) {
     test::WriteFile(path, "");
     expected.push_back("\"" + path + "\" \"" + Out / ("f" + std::to_string(100000 + i) + "_48-24.wav") + "\"");
   }
-  const TResult result = Run({"--dry-run", "--rate", "48000", "--bits", "24", "--output", Out.Path(), In.Path()});
+  // Sorted after all of them, in the last part: its output is the first
+  // file's, which an earlier part writes, so it is numbered.
+  const std::string late = In / "z/f100000.wav";
+  std::filesystem::create_directories(In / "z");
+  test::WriteFile(late, "");
+  expected.push_back("\"" + late + "\" \"" + Out / "f100000_48-24 (2).wav" + "\"");
+  const TResult result =
+      Run({"--dry-run", "--overwrite", "--rate", "48000", "--bits", "24", "--output", Out.Path(), In.Path()});
   EXPECT_EQ(result.Status, 0) << result.Err;
   std::vector<std::string> calls;
   std::size_t start = 0;
