@@ -10,6 +10,8 @@ packages=(
   libbenchmark-dev                # benchmarks
   sox                             # the default converter wrapper in tools/
   parallel                        # the parallel-jobs benchmark's yardstick
+  libsndfile1-dev pkg-config      # decoding floating-point, RF64 and Wave64 sources
+  clang libclang-rt-14-dev        # the fuzz target of the WAV chunk reader
   fonts-dejavu-core               # a font for the windows, also offscreen
   clang-format clang-tidy         # the layout check and the lint script
   qt6-translations-l10n           # the toolkit's own texts in German

@@ -5,6 +5,7 @@
 namespace ratemill {
 
 class TWavHeaderReader;
+struct TWavFormat;
 
 // The option controls of the main window as they stand when a run starts.
 struct TConversionOptions {
@@ -51,6 +52,11 @@ TArgumentFragments BuildArgumentFragments(const TConversionOptions& options);
 std::string MakeOutputPath(const std::string& source, const std::string& outputFolder,
                            const TArgumentFragments& fragments, const std::string& bitsDisplayedText,
                            TWavHeaderReader& header);
+// The same name made of a source format already known: the rate and bits
+// that the converter writes from the source, where the run keeps them.
+std::string MakeOutputPathFor(const std::string& source, const std::string& outputFolder,
+                              const TArgumentFragments& fragments, const std::string& bitsDisplayedText,
+                              const TWavFormat& format);
 
 // The converter's argument string for one file: the fragments, then the two
 // paths, each quoted. Always begins with a blank, never ends with one.

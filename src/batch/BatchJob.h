@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arguments/WavHeaderReader.h"
+#include "wav/WavJob.h"
 
 namespace ratemill {
 
@@ -32,6 +33,9 @@ struct TBatchJob {
   // kHz or a kept bit depth that differs from it is accepted with a warning;
   // 0 states nothing to hold the output to.
   TWavFormat Named;
+  // The source's audio as planning found it: how it reaches the converter
+  // and what its output is checked against and given.
+  wav::TWavJob Wav;
 };
 
 struct TJobResult {
@@ -48,6 +52,24 @@ struct TJobResult {
   // wrote to its error output, or a kept rate or bit depth differs from what
   // the output's name says).
   std::string Warning;
+  // Read back from an accepted output: its frames, its loudest sample in
+  // dBFS (minus infinity for silence) and how many samples stand at full
+  // scale.
+  std::uint64_t Frames = 0;
+  std::optional<double> PeakDbfs;
+  std::uint64_t ClippedSamples = 0;
+  // A source decoded from floating point: its own peak in dBFS (above 0
+  // when it passes full scale), the samples clipped on the way, and the
+  // attenuation applied instead where that was asked for.
+  std::optional<double> SourcePeakDbfs;
+  std::uint64_t SourceClippedSamples = 0;
+  double AddedAttenuationDb = 0.0;
+  // The source's chunks: carried with the output (`LIST/INFO` names a
+  // list by its type), left out as stale or padding, and copied unchanged
+  // without being known.
+  std::vector<std::string> CarriedChunks;
+  std::vector<std::string> DroppedChunks;
+  std::vector<std::string> UnknownChunks;
 };
 
 // What a run tells its owner, always on the main thread and, for one job, in

@@ -1,5 +1,6 @@
 #include "batch/BatchPlan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "arguments/WavHeaderReader.h"
 #include "batch/WholeOutput.h"
 #include "platform/DirectorySearch.h"
+#include "wav/WavSource.h"
 
 namespace ratemill {
 
@@ -45,13 +47,18 @@ T FragmentValue(std::string_view fragment, std::string_view option) {
 // The rate and bits that the output's name was made of: the source's own
 // where they are kept (what its header said, or the last header read when it
 // could not be read, as the name took it), the chosen ones otherwise.
-TWavFormat NamedFormat(const TPlanOptions& options, const TWavFormat& chosen, const TWavHeaderReader& header) {
+TWavFormat NamedFormat(const TPlanOptions& options, const TWavFormat& chosen, const TWavFormat& source) {
   const TArgumentFragments& fragments = options.Fragments;
-  const TWavFormat source = fragments.KeepRate || fragments.KeepBits ? header.LastFormat() : TWavFormat{};
   TWavFormat named;
   named.SampleRate = fragments.KeepRate ? source.SampleRate : chosen.SampleRate;
   named.BitsPerSample = fragments.KeepBits ? source.BitsPerSample : NumberOf<std::uint16_t>(options.BitsText);
   return named;
+}
+
+// The high-precision converter needs longer sources before it can convert
+// them to a higher rate.
+bool HighPrecision(const TPlanOptions& options) {
+  return options.Fragments.ConverterName.find("ssrc_hp") != std::string::npos;
 }
 
 }  // namespace
@@ -91,24 +98,67 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, co
       continue;
     }
 
-    const std::string output =
-        MakeOutputPath(source, options.OutputFolder, options.Fragments, options.BitsText, header);
-    entry.Job.Output = output;
-    if (const TWavHeaderFault fault = header.TakeFault(); fault != TWavHeaderFault::None)
-      entry.HeaderProblem = WavHeaderFaultText(fault);
     entry.Job.Chosen.SampleRate = FragmentValue<std::int32_t>(options.Fragments.FArgRate, " --rate ");
     entry.Job.Chosen.BitsPerSample = FragmentValue<std::uint16_t>(options.Fragments.FArgBits, " --bits ");
-    entry.Job.Named = NamedFormat(options, entry.Job.Chosen, header);
-    if (facts.Size > TWavHeaderReader::HeaderSize) entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
+    const wav::TSourcePlan audio =
+        kind == platform::TFileKind::fkRegular
+            ? wav::PlanSource(source, static_cast<std::uint32_t>(std::max(0, entry.Job.Chosen.SampleRate)),
+                              entry.Job.Chosen.BitsPerSample, HighPrecision(options))
+            : wav::TSourcePlan{};
+    if (!audio.SkipReason.empty()) {
+      entry.SkipReason = "it cannot be converted: " + audio.SkipReason;
+      plan.push_back(std::move(entry));
+      continue;
+    }
+
+    std::string output = MakeOutputPath(source, options.OutputFolder, options.Fragments, options.BitsText, header);
+    if (const TWavHeaderFault fault = header.TakeFault(); fault != TWavHeaderFault::None && !audio.Known)
+      entry.HeaderProblem = WavHeaderFaultText(fault);
+    // A source whose chunks were walked is named after what the converter
+    // really writes from it, wherever its header stands.
+    TWavFormat sourceFormat = header.LastFormat();
+    if (audio.Known) {
+      sourceFormat.SampleRate = static_cast<std::int32_t>(audio.OutputRate);
+      sourceFormat.BitsPerSample = audio.OutputBits;
+      if (options.Fragments.KeepRate || options.Fragments.KeepBits)
+        output = MakeOutputPathFor(source, options.OutputFolder, options.Fragments, options.BitsText, sourceFormat);
+    }
+    entry.Job.Output = output;
+    entry.Job.Named = NamedFormat(options, entry.Job.Chosen,
+                                  options.Fragments.KeepRate || options.Fragments.KeepBits ? sourceFormat : TWavFormat{});
+    if (audio.Known) {
+      entry.DataSize = audio.Info.DataSize;
+    } else if (facts.Size > TWavHeaderReader::HeaderSize) {
+      entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
+    }
     entry.OutputExists = files.Kind(output) == platform::TFileKind::fkRegular;
     if (auto same = lastWithOutput.find(output); same != lastWithOutput.end()) entry.SameOutputBefore = same->second;
     lastWithOutput[output] = static_cast<int>(plan.size());
     entry.OutputArguments = ComposeArguments(options.Fragments, source, output);
     entry.Arguments = entry.OutputArguments;
 
+    wav::TWavJob& wavJob = entry.Job.Wav;
+    wavJob.Known = audio.Known;
+    wavJob.SourceRate = audio.Info.Rate;
+    wavJob.Channels = audio.Info.Channels;
+    wavJob.SourceFrames = audio.Info.Frames();
+    wavJob.CopyMetadata = options.CopyMetadata;
+    wavJob.RaiseAttenuation = options.RaiseFloatAttenuation;
+    // Only the captured way has a hidden file beside the output in which to
+    // prepare a source; the old batch way hands every source on as it is.
+    if (options.WholeOutputs) {
+      wavJob.Way = audio.Way;
+      wavJob.PadToFrames = audio.PadToFrames;
+    }
+
     if (options.WholeOutputs) {
       entry.Job.TempOutput = TempOutputName(output, options.ProcessId, plan.size() + 1);
-      entry.Arguments = ComposeArguments(options.Fragments, source, entry.Job.TempOutput);
+      std::string converterSource = source;
+      if (wavJob.Way != wav::TSourceWay::Direct) {
+        wavJob.PreparedSource = TempSourceName(output, options.ProcessId, plan.size() + 1);
+        converterSource = wavJob.PreparedSource;
+      }
+      entry.Arguments = ComposeArguments(options.Fragments, converterSource, entry.Job.TempOutput);
       const std::string folder = platform::ExtractFilePath(output);
       auto names = folderNames.find(folder);
       if (names == folderNames.end()) names = folderNames.emplace(folder, files.Names(folder)).first;

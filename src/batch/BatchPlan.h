@@ -41,6 +41,11 @@ struct TPlanOptions {
   // it succeeded (capture mode). Without it the output is written directly.
   bool WholeOutputs = false;
   std::uint32_t ProcessId = 0;  // ours, for the temporary names
+  // The source's metadata chunks go with the output (captured way only).
+  bool CopyMetadata = true;
+  // A floating-point source past full scale is attenuated to full scale
+  // instead of clipped.
+  bool RaiseFloatAttenuation = false;
 };
 
 struct TPlannedEntry {
@@ -52,7 +57,9 @@ struct TPlannedEntry {
   bool OutputExists = false;
   // The nearest earlier entry with the same output, or -1.
   int SameOutputBefore = -1;
-  // Not empty: the source is no regular file and is never handed on.
+  // Not empty: the source is no regular file, or a file that the converter
+  // cannot convert (no WAV, compressed audio, no data, a broken header, a
+  // format it cannot write), and is never handed on.
   std::string SkipReason;
   // The source's audio data size in bytes, which weighs the file in the
   // run's progress: the size of a regular source less a canonical header; 0
@@ -63,9 +70,9 @@ struct TPlannedEntry {
   std::string HeaderProblem;
 };
 
-// The run's plan, one entry per list entry in list order. Reads the header of
-// a regular source when the rate or the bits are kept, and nothing of any
-// other source.
+// The run's plan, one entry per list entry in list order. Walks the chunks
+// of every regular source (and reads its canonical header when the rate or
+// the bits are kept), and reads nothing of any other source.
 std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, const TPlanOptions& options,
                                      const IBatchFiles& files, TWavHeaderReader& header);
 

@@ -8,6 +8,7 @@ namespace ratemill {
 namespace {
 
 const char kPartMark[] = ".ratemill-part-";
+const char kSourceMark[] = "-source";
 
 bool IsDigits(const std::string& text, std::size_t from, std::size_t to) {
   if (from >= to) return false;
@@ -29,11 +30,19 @@ std::string TempOutputName(const std::string& output, std::uint32_t processId, s
          std::to_string(processId) + "-" + std::to_string(number);
 }
 
+std::string TempSourceName(const std::string& output, std::uint32_t processId, std::size_t number) {
+  return TempOutputName(output, processId, number) + kSourceMark;
+}
+
 bool IsTempOutputOf(const std::string& name, const std::string& outputName) {
   const std::string prefix = "." + outputName + kPartMark;
   if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  std::size_t end = name.size();
+  const std::size_t markLength = sizeof kSourceMark - 1;
+  if (end > markLength && name.compare(end - markLength, markLength, kSourceMark) == 0) end -= markLength;
   const std::size_t dash = name.find('-', prefix.size());
-  return dash != std::string::npos && IsDigits(name, prefix.size(), dash) && IsDigits(name, dash + 1, name.size());
+  return dash != std::string::npos && dash < end && IsDigits(name, prefix.size(), dash) &&
+         IsDigits(name, dash + 1, end);
 }
 
 std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {

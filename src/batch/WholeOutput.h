@@ -13,8 +13,13 @@ namespace ratemill {
 // says whose it is, so a later run can clear what a crashed one left.
 std::string TempOutputName(const std::string& output, std::uint32_t processId, std::size_t number);
 
+// The hidden file beside `output` from which the converter reads a source
+// that had to be prepared for it: the temporary output's name and "-source".
+std::string TempSourceName(const std::string& output, std::uint32_t processId, std::size_t number);
+
 // True when `name` (a bare file name) is a temporary file of ours for the
-// output named `outputName`, from any run.
+// output named `outputName`, from any run: a temporary output or a prepared
+// source.
 bool IsTempOutputOf(const std::string& name, const std::string& outputName);
 
 // The rate and bits of the WAV file at `path`, from the fmt chunk of its
