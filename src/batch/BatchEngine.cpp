@@ -285,8 +285,8 @@ TJobResult ConcludeOutput(const TBatchJob& job, TJobResult result, const wav::TP
     result.Reason = "the converter's output has no readable WAV header";
   } else if (std::string mismatch = FormatMismatch(*result.Format, job); !mismatch.empty()) {
     result.Reason = std::move(mismatch);
-  } else if (wav::TOutputReport report =
-                 wav::FinishOutput(job.Source, job.TempOutput, job.Wav, static_cast<std::uint32_t>(job.Chosen.SampleRate));
+  } else if (wav::TOutputReport report = wav::FinishOutput(job.Source, job.TempOutput, job.Wav,
+                                                           static_cast<std::uint32_t>(job.Chosen.SampleRate));
              !report.Fault.empty()) {
     result.Reason = std::move(report.Fault);
   } else {

@@ -124,8 +124,9 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<std::string>& entries, co
         output = MakeOutputPathFor(source, options.OutputFolder, options.Fragments, options.BitsText, sourceFormat);
     }
     entry.Job.Output = output;
-    entry.Job.Named = NamedFormat(options, entry.Job.Chosen,
-                                  options.Fragments.KeepRate || options.Fragments.KeepBits ? sourceFormat : TWavFormat{});
+    entry.Job.Named =
+        NamedFormat(options, entry.Job.Chosen,
+                    options.Fragments.KeepRate || options.Fragments.KeepBits ? sourceFormat : TWavFormat{});
     if (audio.Known) {
       entry.DataSize = audio.Info.DataSize;
     } else if (facts.Size > TWavHeaderReader::HeaderSize) {

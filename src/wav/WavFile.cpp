@@ -122,7 +122,9 @@ struct TWalk {
     std::uint64_t offset = start;
     for (std::size_t count = 0; offset + 8 <= end; ++count) {
       if (count == kMaxChunks) {
-        Fail("the file holds more than " + std::to_string(kMaxChunks) + " chunks");
+        // Behind the data this is what the audio of an output past 4 GiB
+        // looks like once its size wrapped; the audio stands.
+        if (!HaveData) Fail("the file holds more than " + std::to_string(kMaxChunks) + " chunks");
         return;
       }
       unsigned char head[8];
@@ -136,7 +138,8 @@ struct TWalk {
         if (id == "data" && HaveDs64) {
           size = Ds64Data;
         } else {
-          const auto it = std::find_if(Ds64Table.begin(), Ds64Table.end(), [&](const auto& e) { return e.first == id; });
+          const auto it =
+              std::find_if(Ds64Table.begin(), Ds64Table.end(), [&](const auto& e) { return e.first == id; });
           if (it != Ds64Table.end()) size = it->second;
         }
       }
@@ -156,7 +159,9 @@ struct TWalk {
     std::uint64_t offset = 40;
     for (std::size_t count = 0; offset + 24 <= end; ++count) {
       if (count == kMaxChunks) {
-        Fail("the file holds more than " + std::to_string(kMaxChunks) + " chunks");
+        // Behind the data this is what the audio of an output past 4 GiB
+        // looks like once its size wrapped; the audio stands.
+        if (!HaveData) Fail("the file holds more than " + std::to_string(kMaxChunks) + " chunks");
         return;
       }
       unsigned char head[24];

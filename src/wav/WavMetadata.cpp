@@ -62,7 +62,8 @@ bool ParseNumber(const std::string& text, std::uint64_t& value) {
 }
 
 // Every `<tag>` element's value replaced by what `rewrite` makes of it.
-void ReplaceAll(std::string& xml, const std::string& tag, const std::function<std::string(const std::string&)>& rewrite) {
+void ReplaceAll(std::string& xml, const std::string& tag,
+                const std::function<std::string(const std::string&)>& rewrite) {
   std::size_t from = 0;
   for (;;) {
     const auto [value, end] = FindElement(xml, tag, from);
@@ -123,8 +124,7 @@ std::string ChunkHeader(const std::string& id, std::uint64_t size) {
 
 std::uint64_t RescalePosition(std::uint64_t position, std::uint32_t from, std::uint32_t to) {
   if (from == 0 || from == to) return position;
-  if (position <= std::numeric_limits<std::uint64_t>::max() / (to + 1ull))
-    return (position * to + from / 2) / from;
+  if (position <= std::numeric_limits<std::uint64_t>::max() / (to + 1ull)) return (position * to + from / 2) / from;
   const long double scaled = std::round(static_cast<long double>(position) * to / from);
   return scaled >= 18446744073709551615.0L ? std::numeric_limits<std::uint64_t>::max()
                                            : static_cast<std::uint64_t>(scaled);

@@ -161,13 +161,13 @@ TOutputReport FinishOutput(const std::string& source, const std::string& output,
   if (job.Known) {
     if (info.Channels != job.Channels)
       return Failed("the output has " + std::to_string(info.Channels) + " channels where the source has " +
-              std::to_string(job.Channels));
+                    std::to_string(job.Channels));
     const std::uint32_t rate = chosenRate != 0 ? chosenRate : job.SourceRate;
     const std::uint64_t converted = job.PadToFrames != 0 ? job.PadToFrames : job.SourceFrames;
     const TFrameRange range = ExpectedFrames(converted, job.SourceRate, rate);
     if (report.Frames < range.Least || report.Frames > range.Most)
       return Failed("the output holds " + std::to_string(report.Frames) + " frames where the converter writes " +
-              FramesText(range));
+                    FramesText(range));
     if (job.PadToFrames != 0) {
       // The silence added behind a short source comes out behind its
       // conversion; cut there, the rest is what the source alone gives.
@@ -199,7 +199,7 @@ TOutputReport FinishOutput(const std::string& source, const std::string& output,
     report.HasPeak = true;
   }
   const std::string header = MakePcmHeader(info.Channels, info.Rate, info.Bits, info.DataSize, chunks.size());
-  if (chunks.empty() && info.Canonical) return report;
+  if (chunks.empty() && info.Canonical && job.PadToFrames == 0) return report;
   // The converter's own 44-byte header is rewritten in place and the
   // metadata appended, so the audio is not copied; only an output that
   // needs the larger RF64 header, or has another layout, is written anew.

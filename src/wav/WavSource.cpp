@@ -164,7 +164,8 @@ TPreparedSource Decode(const std::string& source, const TWavJob& job, const std:
 
   const std::uint64_t total = std::max(frames, job.PadToFrames);
   const std::uint64_t blockAlign = 4u * static_cast<std::uint64_t>(channels);
-  if (total * blockAlign > kMax32 - 64) return Failed("the decoded audio would pass 4 GiB, more than the converter reads");
+  if (total * blockAlign > kMax32 - 64)
+    return Failed("the decoded audio would pass 4 GiB, more than the converter reads");
   std::ofstream out(FsPath(job.PreparedSource), std::ios::binary | std::ios::trunc);
   const std::string header = MakePcmHeader(static_cast<std::uint16_t>(channels),
                                            static_cast<std::uint32_t>(file.Info().samplerate), 32, total * blockAlign);

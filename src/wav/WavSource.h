@@ -30,8 +30,7 @@ struct TSourcePlan {
 };
 
 // `chosenRate` and `chosenBits` are 0 where the source's are kept.
-TSourcePlan PlanSource(const std::string& path, std::uint32_t chosenRate, std::uint16_t chosenBits,
-                       bool highPrecision);
+TSourcePlan PlanSource(const std::string& path, std::uint32_t chosenRate, std::uint16_t chosenBits, bool highPrecision);
 
 // What preparing a source did.
 struct TPreparedSource {
