@@ -89,8 +89,9 @@ TPeak ScanPeak(IByteSource& file, const TWavInfo& info) {
   const std::int64_t top = full - 1;
   const std::int64_t bottom = -full;
   std::int64_t loudest = 0;
-  std::vector<unsigned char> block(kScanBlock - kScanBlock % (bytes * 3 * 4));
   const std::uint64_t size = info.DataSize - info.DataSize % bytes;
+  std::vector<unsigned char> block(
+      static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock - kScanBlock % (bytes * 3 * 4), size)));
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
     const std::size_t got = file.ReadAt(info.DataOffset + at, block.data(), want);
