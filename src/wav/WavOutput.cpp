@@ -98,46 +98,37 @@ TPeak ScanPeak(IByteSource& file, const TWavInfo& info) {
     if (got < bytes) break;
     const unsigned char* p = block.data();
     const unsigned char* end = p + (got - got % bytes);
-    std::int64_t high = 0;
-    std::int64_t low = 0;
-    std::uint64_t clipped = 0;
-    // One loop per width, so the compiler sees a fixed sample layout.
+    // 32-bit accumulators and one loop per width, so that the compiler
+    // sees a fixed sample layout and keeps everything in registers.
+    std::int32_t high = 0;
+    std::int32_t low = 0;
+    std::uint32_t clipped = 0;
+    const auto top32 = static_cast<std::int32_t>(top);
+    const auto bottom32 = static_cast<std::int32_t>(bottom);
+    const auto take = [&](std::int32_t v) {
+      high = v > high ? v : high;
+      low = v < low ? v : low;
+      clipped += static_cast<std::uint32_t>(v == top32) + static_cast<std::uint32_t>(v == bottom32);
+    };
     switch (bytes) {
       case 1:
-        for (; p < end; ++p) {
-          const std::int64_t v = static_cast<std::int64_t>(*p) - 128;
-          high = std::max(high, v);
-          low = std::min(low, v);
-          clipped += (v == top) | (v == bottom);
-        }
+        for (; p < end; ++p) take(static_cast<std::int32_t>(*p) - 128);
         break;
       case 2:
-        for (; p < end; p += 2) {
-          const std::int64_t v = static_cast<std::int16_t>(p[0] | p[1] << 8);
-          high = std::max(high, v);
-          low = std::min(low, v);
-          clipped += (v == top) | (v == bottom);
-        }
+        for (; p < end; p += 2) take(static_cast<std::int16_t>(p[0] | p[1] << 8));
         break;
       case 3:
-        for (; p < end; p += 3) {
-          const std::int64_t v =
-              static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 8;
-          high = std::max(high, v);
-          low = std::min(low, v);
-          clipped += (v == top) | (v == bottom);
-        }
+        for (; p < end; p += 3)
+          take(static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
+                                         static_cast<std::uint32_t>(p[1]) << 16 |
+                                         static_cast<std::uint32_t>(p[2]) << 24) >>
+               8);
         break;
       default:
-        for (; p < end; p += 4) {
-          const std::int64_t v = static_cast<std::int32_t>(Get32(p));
-          high = std::max(high, v);
-          low = std::min(low, v);
-          clipped += (v == top) | (v == bottom);
-        }
+        for (; p < end; p += 4) take(static_cast<std::int32_t>(Get32(p)));
         break;
     }
-    loudest = std::max({loudest, high, -low});
+    loudest = std::max({loudest, static_cast<std::int64_t>(high), -static_cast<std::int64_t>(low)});
     peak.Clipped += clipped;
     at += got;
   }
