@@ -40,6 +40,12 @@ struct TRunSettings {
   // each source.
   std::string OutputFolder;
   TProcessPriority Priority = TProcessPriority::ppNormal;
+  // The source's metadata (tags, broadcast and marker chunks, rescaled to
+  // the new rate) goes with the output.
+  bool CopyMetadata = true;
+  // A floating-point source past full scale is attenuated to full scale for
+  // the converter instead of being clipped; either way its peak is told.
+  bool RaiseFloatAttenuation = false;
 };
 
 }  // namespace ratemill
