@@ -141,6 +141,8 @@ void TMainForm::CreateControls() {
   ConcurrentJobsSpinBox = Place(new QSpinBox(GroupOptions), 192, 322, 54, 21);
   ConcurrentJobsSpinBox->setRange(kMinConcurrentJobs, kMaxConcurrentJobs);
   ConcurrentJobsSpinBox->setValue(DefaultConcurrentJobs());
+  CopyMetadataCheckBox = Place(new QCheckBox(GroupOptions), 254, 324, 192, 17);
+  CopyMetadataCheckBox->setChecked(true);
 
   // Lower group: the source files and the output folder. The list gave the
   // options group the room of its last row; the controls below it stay put.

@@ -126,6 +126,15 @@ std::array<TTextRow, kTextCount> BuildCatalogue() {
       {63, "OutputExistsReason", kMain, "OutputExistsReason", kMain, "OutputExistsReason", "Zieldatei vorhanden",
        "Zieldatei vorhanden"},
       {64, "SummaryOneFile", kMain, "SummaryOneFile", kMain, "SummaryOneFile", "1 Datei", "1 Datei"},
+      {65, "CopyMetadataCheckBox", kMain, "CopyMetadataCheckBox", kMain, "CopyMetadataCheckBox",
+       "&Metadaten übernehmen", "&Metadaten übernehmen"},
+      {66, "ColumnLevel", kConsole, "ColumnLevel", kConsole, "ColumnLevel", "Pegel", "Pegel"},
+      {67, "ColumnMetadata", kConsole, "ColumnMetadata", kConsole, "ColumnMetadata", "Metadaten", "Metadaten"},
+      {68, "LevelClipped", kConsole, "LevelClipped", kConsole, "LevelClipped", "%1 übersteuert", "%1 übersteuert"},
+      {69, "MetadataDropped", kConsole, "MetadataDropped", kConsole, "MetadataDropped", "verworfen: %1",
+       "verworfen: %1"},
+      {70, "MetadataUnknown", kConsole, "MetadataUnknown", kConsole, "MetadataUnknown", "unbekannt, kopiert: %1",
+       "unbekannt, kopiert: %1"},
   }};
 }
 

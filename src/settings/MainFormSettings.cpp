@@ -37,6 +37,7 @@ void TMainForm::LoadSettings() {
 
   CheckTwoPass->setChecked(settings.ReadBool(kSection, "Clippingschutz", false));
   CheckNormalize->setChecked(settings.ReadBool(kSection, "Normalisieren", false));
+  CopyMetadataCheckBox->setChecked(settings.ReadBool(kSection, "Metadaten", true));
   CheckFast->setChecked(settings.ReadBool(kSection, "Schnell", false));
 
   SetDitherIndex(settings.ReadInteger(kSection, "Dither", 0));
@@ -80,6 +81,7 @@ void TMainForm::SaveSettings() {
   if (TempFileCheckBox->isChecked()) settings.WriteString(kSection, "TmpFilePfad", TempFilenameEdit->FileName());
   settings.WriteBool(kSection, "benutzeHP", HPCheckbox->isChecked());
   settings.WriteInteger(kSection, "GleichzeitigeKonvertierungen", ConcurrentJobsSpinBox->value());
+  settings.WriteBool(kSection, "Metadaten", CopyMetadataCheckBox->isChecked());
   settings.UpdateFile();
 }
 

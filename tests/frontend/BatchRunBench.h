@@ -115,7 +115,7 @@ class TBench {
   // Writes a WAV source and lists it.
   std::string AddSource(const std::string& name, std::uint32_t rate = 44100, std::uint16_t bits = 16) {
     const std::string path = Sources / name;
-    if (!Exists(path)) test::WriteWav(path, rate, bits, 2, 441);
+    if (!Exists(path)) test::WriteWav(path, rate, bits, 2, 10000);
     Form->FileList->addItem(QString::fromStdString(path));
     return path;
   }

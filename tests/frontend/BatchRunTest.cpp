@@ -555,7 +555,7 @@ void BatchRunTest::errorHeaders() {
   TBench bench;
   std::map<std::string, std::string> sources;
   for (const char* name : {"a", "b"}) sources[name] = bench.Sources / (std::string(name) + ".wav");
-  for (const auto& [name, path] : sources) test::WriteWav(path, 44100, 16, 2, 441);
+  for (const auto& [name, path] : sources) test::WriteWav(path, 44100, 16, 2, 10000);
 
   // Each converter start takes the next error text, set just before it starts.
   std::vector<std::string> errorTexts;

@@ -238,9 +238,11 @@ void StartupTest::concurrentConversionsOption() {
   QCOMPARE(form->LabelConcurrentJobs->buddy(), static_cast<QWidget*>(spin));
   QCOMPARE(spin->accessibleName(), QString("Gleichzeitige Konvertierungen"));
   QCOMPARE(spin->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
-  // Reached by Tab from the option before it, and left to the file list.
+  // Reached by Tab from the option before it, and left to the metadata
+  // option beside it, then to the file list.
   QCOMPARE(NextTabStop(form->UseOldBatchModeCheckbox), static_cast<QWidget*>(spin));
-  QCOMPARE(NextTabStop(spin), static_cast<QWidget*>(form->FileList));
+  QCOMPARE(NextTabStop(spin), static_cast<QWidget*>(form->CopyMetadataCheckBox));
+  QCOMPARE(NextTabStop(form->CopyMetadataCheckBox), static_cast<QWidget*>(form->FileList));
 
   spin->setValue(5);
   QCOMPARE(form->ConcurrentJobs(), 5);

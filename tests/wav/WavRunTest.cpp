@@ -454,6 +454,30 @@ TEST_F(WavRun, MetadataGoesWithTheOutputRescaled) {
   EXPECT_TRUE(Observer.Results[0].CarriedChunks.empty());
 }
 
+// Closing while a source is being prepared ends its job without starting
+// the converter, and leaves neither the prepared source nor an output.
+TEST_F(WavRun, ClosingDuringPreparationLeavesNothing) {
+  const std::string source = Source("long.wav", Spec(TWavContainer::Riff, 3, false, 32, 2000000));
+  std::vector<TBatchJob> jobs;
+  for (const TPlannedEntry& entry : Plan({source})) {
+    TBatchJob job = entry.Job;
+    job.ApplicationName = kConverter;
+    job.CommandLine = entry.Arguments;
+    jobs.push_back(std::move(job));
+  }
+  ASSERT_EQ(jobs[0].Wav.Way, wav::TSourceWay::Decode);
+  TBatchEngine engine(Queue, Observer, TRunnerSetup{}, 1);
+  engine.Start(std::move(jobs));
+  ASSERT_TRUE(engine.Pump());
+  engine.Close();
+  while (engine.Pump()) Queue.WaitAndProcess();
+  const TJobResult& result = Observer.Results[0];
+  EXPECT_FALSE(result.Accepted);
+  EXPECT_NE(result.Reason.find("closing"), std::string::npos) << result.Reason;
+  EXPECT_FALSE(std::filesystem::exists(Record)) << "the converter started";
+  EXPECT_TRUE(OutputNames().empty());
+}
+
 // A prepared source left by a crashed run is cleared like a temporary output.
 TEST_F(WavRun, LeftPreparedSourcesAreClearedNextTime) {
   const std::string source = Source("a.wav", Spec(TWavContainer::Riff, 1, true, 24, 6000));
