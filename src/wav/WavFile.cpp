@@ -280,6 +280,8 @@ TWavInfo ReadWavInfo(IByteSource& source) {
   } else if (!walk.HaveData) {
     info.Fault = "it has no data chunk";
   } else {
+    info.FmtOffset = walk.FmtOffset;
+    info.FmtSize = walk.FmtSize;
     const std::uint64_t dataEnd = info.DataOffset + info.DataSize;
     info.Canonical = info.Container == TContainer::Riff && info.Chunks.empty() && walk.FmtOffset == 20 &&
                      walk.FmtSize == 16 && info.DataOffset == 44 &&

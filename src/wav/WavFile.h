@@ -33,6 +33,8 @@ struct TWavInfo {
   std::uint16_t BlockAlign = 0;
   std::uint16_t Bits = 0;       // the container size of a sample
   std::uint16_t ValidBits = 0;  // extensible files may hold fewer; else `Bits`
+  std::uint64_t FmtOffset = 0;  // where the fmt chunk's body starts
+  std::uint64_t FmtSize = 0;
   std::uint64_t DataOffset = 0;
   std::uint64_t DataSize = 0;
   std::uint64_t FileSize = 0;

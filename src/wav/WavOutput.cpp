@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <system_error>
@@ -52,6 +53,44 @@ std::string RewriteWhole(const std::string& output, const TWavInfo& info, const 
   return "";
 }
 
+std::int32_t Sample8(const unsigned char* p) { return static_cast<std::int32_t>(*p) - 128; }
+std::int32_t Sample16(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
+std::int32_t Sample24(const unsigned char* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]) << 16 |
+                                   static_cast<std::uint32_t>(p[2]) << 24) >>
+         8;
+}
+std::int32_t Sample24Wide(const unsigned char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  // Little-endian in memory on every system the program runs on; the
+  // sample's three bytes are the word's low ones.
+  return static_cast<std::int32_t>(word << 8) >> 8;
+}
+std::int32_t Sample32(const unsigned char* p) { return static_cast<std::int32_t>(Get32(p)); }
+
+// The loudest samples of a block of one width. Samples at full scale are
+// counted in a second look only when the block reaches it, so that the
+// usual block costs one tight loop of minimum and maximum.
+template <typename TDecode>
+void ScanBlock(const unsigned char* begin, const unsigned char* end, std::size_t width, TDecode decode,
+               std::int64_t top, std::int64_t bottom, std::int32_t& high, std::int32_t& low, std::uint64_t& clipped) {
+  std::int32_t blockHigh = 0;
+  std::int32_t blockLow = 0;
+  for (const unsigned char* p = begin; p < end; p += width) {
+    const std::int32_t v = decode(p);
+    blockHigh = v > blockHigh ? v : blockHigh;
+    blockLow = v < blockLow ? v : blockLow;
+  }
+  high = std::max(high, blockHigh);
+  low = std::min(low, blockLow);
+  if (blockHigh < top && blockLow > bottom) return;
+  for (const unsigned char* p = begin; p < end; p += width) {
+    const std::int32_t v = decode(p);
+    clipped += static_cast<std::uint64_t>(v == top) + static_cast<std::uint64_t>(v == bottom);
+  }
+}
+
 TOutputReport Failed(std::string fault) {
   TOutputReport report;
   report.Fault = std::move(fault);
@@ -98,34 +137,29 @@ TPeak ScanPeak(IByteSource& file, const TWavInfo& info) {
     if (got < bytes) break;
     const unsigned char* p = block.data();
     const unsigned char* end = p + (got - got % bytes);
-    // 32-bit accumulators and one loop per width, so that the compiler
-    // sees a fixed sample layout and keeps everything in registers.
     std::int32_t high = 0;
     std::int32_t low = 0;
-    std::uint32_t clipped = 0;
-    const auto top32 = static_cast<std::int32_t>(top);
-    const auto bottom32 = static_cast<std::int32_t>(bottom);
-    const auto take = [&](std::int32_t v) {
-      high = v > high ? v : high;
-      low = v < low ? v : low;
-      clipped += static_cast<std::uint32_t>(v == top32) + static_cast<std::uint32_t>(v == bottom32);
-    };
+    std::uint64_t clipped = 0;
     switch (bytes) {
       case 1:
-        for (; p < end; ++p) take(static_cast<std::int32_t>(*p) - 128);
+        ScanBlock(
+            p, end, 1, [](const unsigned char* q) { return Sample8(q); }, top, bottom, high, low, clipped);
         break;
       case 2:
-        for (; p < end; p += 2) take(static_cast<std::int16_t>(p[0] | p[1] << 8));
+        ScanBlock(
+            p, end, 2, [](const unsigned char* q) { return Sample16(q); }, top, bottom, high, low, clipped);
         break;
       case 3:
-        for (; p < end; p += 3)
-          take(static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
-                                         static_cast<std::uint32_t>(p[1]) << 16 |
-                                         static_cast<std::uint32_t>(p[2]) << 24) >>
-               8);
+        // Four bytes are read at once, all but the last sample: the byte
+        // after a sample belongs to the next one.
+        ScanBlock(
+            p, end - 3, 3, [](const unsigned char* q) { return Sample24Wide(q); }, top, bottom, high, low, clipped);
+        ScanBlock(
+            end - 3, end, 3, [](const unsigned char* q) { return Sample24(q); }, top, bottom, high, low, clipped);
         break;
       default:
-        for (; p < end; p += 4) take(static_cast<std::int32_t>(Get32(p)));
+        ScanBlock(
+            p, end, 4, [](const unsigned char* q) { return Sample32(q); }, top, bottom, high, low, clipped);
         break;
     }
     loudest = std::max({loudest, static_cast<std::int64_t>(high), -static_cast<std::int64_t>(low)});

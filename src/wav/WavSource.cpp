@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -96,6 +97,32 @@ bool WriteSilence(std::ofstream& out, std::uint64_t bytes, std::uint16_t bits) {
   return static_cast<bool>(out);
 }
 
+// An extensible PCM file whose fmt chunk is the usual 40 bytes differs from
+// a plain one only there: the file is copied by the system (which may share
+// its blocks) and that chunk becomes a plain fmt chunk of 16 bytes followed
+// by a JUNK chunk of 16, even-sized, which the converter skips.
+bool CopyWithPlainFmt(const std::string& source, const TWavInfo& info, const std::string& target) {
+  std::error_code error;
+  std::filesystem::copy_file(FsPath(source), FsPath(target), std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return false;
+  std::string chunks = "fmt ";
+  Append32(chunks, 16);
+  Append16(chunks, kFormatPcm);
+  Append16(chunks, info.Channels);
+  Append32(chunks, info.Rate);
+  Append32(chunks, info.Rate * info.BlockAlign);
+  Append16(chunks, info.BlockAlign);
+  Append16(chunks, info.Bits);
+  chunks += "JUNK";
+  Append32(chunks, 16);
+  chunks.append(16, '\0');
+  std::fstream file(FsPath(target), std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(info.FmtOffset - 8));
+  file.write(chunks.data(), static_cast<std::streamsize>(chunks.size()));
+  file.close();
+  return static_cast<bool>(file);
+}
+
 TPreparedSource Rewrite(const std::string& source, const TWavJob& job, const std::atomic<bool>& stop) {
   TPreparedSource prepared;
   TFileSource in(source);
@@ -104,6 +131,9 @@ TPreparedSource Rewrite(const std::string& source, const TWavJob& job, const std
     prepared.Fault = "the source cannot be read: " + (in.IsOpen() ? info.Fault : "the file cannot be opened");
     return prepared;
   }
+  if (info.Container == TContainer::Riff && info.FormatTag == kFormatExtensible && info.FmtSize == 40 &&
+      !info.OddChunkBeforeData && job.PadToFrames == 0 && CopyWithPlainFmt(source, info, job.PreparedSource))
+    return prepared;
   const std::uint64_t frames = std::max(info.Frames(), job.PadToFrames);
   const std::uint64_t dataSize = frames * info.BlockAlign;
   std::ofstream out(FsPath(job.PreparedSource), std::ios::binary | std::ios::trunc);
