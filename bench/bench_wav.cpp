@@ -81,14 +81,12 @@ class TQuietObserver : public ratemill::IBatchObserver {
 
 // One job planned and run as a captured run does it; its wall time.
 double RunJob(const std::string& source, const std::string& outputFolder, benchmark::State& state) {
-  ratemill::TConversionOptions controls;
-  controls.SampleRateIndex = 3;
-  controls.SampleRateText = "48000";
-  controls.BitsIndex = 3;
-  controls.BitsText = "24";
+  ratemill::TRunSettings controls;
+  controls.SampleRate = 48000;
+  controls.Bits = 24;
   ratemill::TPlanOptions options;
   options.Fragments = ratemill::BuildArgumentFragments(controls);
-  options.BitsText = "24";
+  options.BitsText = ratemill::ChosenBitsText(controls);
   options.OutputFolder = outputFolder;
   options.WholeOutputs = true;
   options.ProcessId = static_cast<std::uint32_t>(::getpid());

@@ -1,29 +1,9 @@
 #include "arguments/ConverterArguments.h"
 
-#include <charconv>
-
 #include "arguments/WavHeaderReader.h"
 #include "platform/FileSystem.h"
 
 namespace ratemill {
-
-namespace {
-
-// A list with nothing selected counts as its first item, which keeps the
-// source's value: the alternative, an option with no value after it, would
-// make the converter take the next argument (the input path) as the value.
-bool KeepsSourceValue(int index) { return index <= 0; }
-
-// The chosen rate in kHz. The rate list holds plain numbers; should an item
-// ever hold something else, its leading digits count and a text without any
-// gives 0, so a name is still made and nothing throws in the middle of a run.
-std::string RateTextToKHz(const std::string& rateText) {
-  long long hz = 0;
-  std::from_chars(rateText.data(), rateText.data() + rateText.size(), hz);
-  return std::to_string(hz / 1000);
-}
-
-}  // namespace
 
 std::string QuoteForConverter(const std::string& text) {
   std::string quoted;
@@ -50,30 +30,35 @@ std::string QuoteForConverter(const std::string& text) {
   return quoted;
 }
 
-TArgumentFragments BuildArgumentFragments(const TConversionOptions& options) {
+TArgumentFragments BuildArgumentFragments(const TRunSettings& settings) {
   TArgumentFragments f;
-  f.ConverterName = options.UseHP ? "ssrc_hp.exe " : "ssrc.exe ";
-  if (options.CaptureOutput) f.ConverterName.pop_back();
+  f.ConverterName = settings.UseHP ? "ssrc_hp.exe " : "ssrc.exe ";
+  if (!settings.OldBatchWay) f.ConverterName.pop_back();
 
-  if (!KeepsSourceValue(options.SampleRateIndex)) f.FArgRate = " --rate " + options.SampleRateText;
-  if (!KeepsSourceValue(options.BitsIndex)) f.FArgBits = " --bits " + options.BitsText;
-  if (options.AttenuationText != "0") f.FArgAtt = " --att " + options.AttenuationText;
-  if (options.TwoPass) f.FArgTwoPass = " --twopass";
-  if (options.Normalize) f.FArgNormalize = " --normalize";
-  // With no button checked (not possible in the window) no fragment is set.
-  if (options.DitherIndex >= 0 && options.DitherIndex <= 4)
-    f.FArgDither = " --dither " + std::to_string(options.DitherIndex);
-  // An empty text means the noise list has nothing selected: the converter's
-  // own default then applies, as with "default".
-  if (options.NoiseText != "default" && !options.NoiseText.empty()) f.FArgPdf = " --pdf " + options.NoiseText;
-  if (options.Fast) f.FArgProfile = " --profile fast";
+  // A rate or bits of 0 (or any other number that is none) keeps the
+  // source's value: an option without its value would make the converter
+  // take the next argument, the input path, as the value.
+  if (settings.SampleRate > 0) f.FArgRate = " --rate " + std::to_string(settings.SampleRate);
+  if (settings.Bits > 0) f.FArgBits = " --bits " + std::to_string(settings.Bits);
+  if (settings.Attenuation != "0") f.FArgAtt = " --att " + settings.Attenuation;
+  if (settings.TwoPass) f.FArgTwoPass = " --twopass";
+  if (settings.Normalize) f.FArgNormalize = " --normalize";
+  // A dither that names no type (no button checked) gives no fragment.
+  if (settings.Dither >= 0 && settings.Dither <= 4) f.FArgDither = " --dither " + std::to_string(settings.Dither);
+  // A negative noise shape leaves the converter's own default.
+  if (settings.NoiseShape >= 0) f.FArgPdf = " --pdf " + std::to_string(settings.NoiseShape);
+  if (settings.Fast) f.FArgProfile = " --profile fast";
 
-  f.KeepBits = KeepsSourceValue(options.BitsIndex);
-  f.KeepRate = KeepsSourceValue(options.SampleRateIndex);
-  if (!f.KeepRate) f.ChosenKHz = RateTextToKHz(options.SampleRateText);
+  f.KeepBits = settings.Bits <= 0;
+  f.KeepRate = settings.SampleRate <= 0;
+  if (!f.KeepRate) f.ChosenKHz = std::to_string(settings.SampleRate / 1000);
 
-  if (options.TempFile) f.FArgTmpFile = " --tmpfile " + QuoteForConverter(options.TempFileName);
+  if (settings.TempFile) f.FArgTmpFile = " --tmpfile " + QuoteForConverter(settings.TempFileName);
   return f;
+}
+
+std::string ChosenBitsText(const TRunSettings& settings) {
+  return settings.Bits > 0 ? std::to_string(settings.Bits) : std::string();
 }
 
 std::string MakeOutputPath(const std::string& source, const std::string& outputFolder,

@@ -2,28 +2,12 @@
 
 #include <string>
 
+#include "settings/RunSettings.h"
+
 namespace ratemill {
 
 class TWavHeaderReader;
 struct TWavFormat;
-
-// The option controls of the main window as they stand when a run starts.
-struct TConversionOptions {
-  int SampleRateIndex = -1;    // -1: nothing selected
-  std::string SampleRateText;  // the selected item's text
-  int BitsIndex = -1;          // -1: nothing selected
-  std::string BitsText;        // the displayed text
-  std::string AttenuationText = "0";
-  bool TwoPass = false;
-  bool Normalize = false;
-  int DitherIndex = 2;                // the checked one of the five dither buttons
-  std::string NoiseText = "default";  // the displayed text
-  bool Fast = false;
-  bool TempFile = false;
-  std::string TempFileName;
-  bool UseHP = false;
-  bool CaptureOutput = true;
-};
 
 // What one run hands to every file: the converter's name and the option
 // fragments, each either empty or beginning with a blank.
@@ -43,7 +27,14 @@ struct TArgumentFragments {
   bool KeepBits = false;  // the output name takes the bits from the source's header
 };
 
-TArgumentFragments BuildArgumentFragments(const TConversionOptions& options);
+// The fragments of a run's settings. The old batch way
+// (`TRunSettings::OldBatchWay`) gets a converter name with a trailing blank,
+// as its script expects.
+TArgumentFragments BuildArgumentFragments(const TRunSettings& settings);
+
+// The bits as the output's name gives them when they are chosen; empty when
+// the source's are kept.
+std::string ChosenBitsText(const TRunSettings& settings);
 
 // The converted file's full path: the source's name less its last four
 // characters, "_" kHz "-" bits, ".wav", in `outputFolder` (which ends with a

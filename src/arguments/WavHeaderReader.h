@@ -11,6 +11,9 @@ namespace ratemill {
 struct TWavFormat {
   std::int32_t SampleRate = 0;
   std::uint16_t BitsPerSample = 0;
+  // 0 where it was not read (the source's header reader reads only the two
+  // fields the output's name needs).
+  std::uint16_t Channels = 0;
 };
 
 // Why a header could not be read; the buffer was then left as it was.

@@ -62,6 +62,7 @@ std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {
       // extensible one included.
       if (length < 16 || chunk + 8 + 16 > size) return std::nullopt;
       TWavFormat format;
+      format.Channels = static_cast<std::uint16_t>(head[chunk + 10] | head[chunk + 11] << 8);
       format.SampleRate = static_cast<std::int32_t>(Little32(head + chunk + 12));
       format.BitsPerSample = static_cast<std::uint16_t>(head[chunk + 22] | head[chunk + 23] << 8);
       if (format.SampleRate <= 0 || format.BitsPerSample == 0) return std::nullopt;

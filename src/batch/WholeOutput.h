@@ -22,7 +22,7 @@ std::string TempSourceName(const std::string& output, std::uint32_t processId, s
 // source.
 bool IsTempOutputOf(const std::string& name, const std::string& outputName);
 
-// The rate and bits of the WAV file at `path`, from the fmt chunk of its
+// The rate, bits and channels of the WAV file at `path`, from the fmt chunk of its
 // RIFF/WAVE header; empty when it is no regular file or its header cannot be
 // read (cut short, no fmt chunk near the start, a rate or bits of 0). One
 // read of the file's head.

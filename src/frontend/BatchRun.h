@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/BatchEngine.h"
-#include "batch/BatchPlan.h"
-#include "batch/RunOverview.h"
+#include "batch/Run.h"
 #include "frontend/MainForm.h"
 
 class QPushButton;
@@ -49,85 +47,60 @@ inline constexpr std::size_t kNamedFailures = 5;
 std::string FailedFilesText(const std::string& heading, const std::string& more,
                             const std::vector<std::string>& failed);
 
-// One press of Start: check, plan, ask, run, finish. Each step before the
-// run returns false when the run ends there. It sees the main window's state
-// as the window's own code does, and is the observer of the run's engine.
-// It keeps where each file of the run stands: in the console window's status
-// table, in the main window's status bar while the run converts, and in the
-// summary and the file list at its end.
-class TMainForm::TBatchRun : public IBatchObserver {
+// The main window as the front end of one run (`TRun`, src/batch/Run.h):
+// it shows the run's questions and messages in boxes, each file's state in
+// the console window's status table, the converters' lines in its panes,
+// the run's progress in the status bar, and at the end the summary and what
+// stays in the file list.
+class TMainForm::TBatchRun : public IRunView {
  public:
   explicit TBatchRun(TMainForm& form);
   ~TBatchRun() override;
   TBatchRun(const TBatchRun&) = delete;
   TBatchRun& operator=(const TBatchRun&) = delete;
 
-  bool Check();
-  void Plan();
-  bool Ask();
-  // False when the run did not go through every file: cancelled, closed, or
-  // a converter that could not be started.
-  bool Run();
-  // After `Run`, however it ended.
-  void Finish(bool complete);
+  // The run this view shows; asked once a second for the time left.
+  void SetRun(const TRun* run) { FRun = run; }
 
-  void JobStarting(std::size_t index, const TBatchJob& job) override;
-  void JobStartFailed(std::size_t index, const TBatchJob& job, const std::string& message) override;
-  void JobOutput(std::size_t index, const std::string& s, bool startsOnNewLine) override;
-  void JobErrorOutput(std::size_t index, const std::string& s, bool startsOnNewLine) override;
-  void JobEnded(std::size_t index, const TBatchJob& job, const TJobResult& result) override;
+  void Problem(TRunProblem problem, const std::string& text) override;
+  void RunOpened(bool captureOutput) override;
+  void CheckingParameters() override;
+  void OutputFolderSettled(const std::string& folder) override;
+  bool AskCreateFolder(const std::string& folder, const std::string& text) override;
+  bool AskOverwrite(std::size_t entry, const std::string& output, const std::string& text) override;
+  void Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>& plan) override;
+  void FileNote(std::size_t entry, const std::string& text) override;
+  void DryRunStarting(std::size_t entry, const std::string& source) override;
+  void DryRunCall(std::size_t entry, const std::string& call) override;
+  void ConvertingStarted(const TRunProgressInfo& progress) override;
+  void FileStarting(std::size_t entry, const TBatchJob& job) override;
+  void FileOutput(std::size_t entry, const std::string& s, bool startsOnNewLine) override;
+  void FileErrorOutput(std::size_t entry, const std::string& s, bool startsOnNewLine) override;
+  void FileProgress(std::size_t entry, int percent) override;
+  void FileEnded(const TFileOutcome& outcome, const TFileLines& held) override;
+  void ProgressChanged(const TRunProgressInfo& progress) override;
+  void RunEnded(const TRunEnd& end) override;
+  void WaitForEvents() override;
+  bool CancelRequested() override;
+  bool CloseRequested() override;
 
  private:
-  // The lines of one file, held back while several converters run so that
-  // they reach the panes together, in the order the files finish.
-  struct TBlock {
-    std::vector<std::string> Info;
-    std::vector<std::string> Error;
-  };
-
-  bool AskOne(std::size_t entry);
-  bool RunDebug();
-  bool RunJobs();
-  bool Live() const { return FJobs <= 1; }
-  void ReportSkipped(std::size_t entry);
-  void FlushBlock(std::size_t index, TBlock& block);
-  static void Apply(std::vector<std::string>& lines, const std::string& s, bool startsOnNewLine);
-
+  bool Live() const { return FConverters <= 1; }
   // The console window's status table, when there is one.
   TRunStatusModel* Table() const;
   // Marks where the file's lines begin in the error pane, before they are added.
   void MarkErrorBlock(std::size_t entry);
-  void Settle(std::size_t entry, TFileState state, const std::string& note, bool warning = false,
-              const std::optional<TWavFormat>& format = std::nullopt);
+  void FlushBlock(const TFileOutcome& outcome, const TFileLines& held, const std::string& note);
   void ShowRunProgress(bool visible);
-  void UpdateRunProgress();
-  void Conclude();
+  void UpdateRunProgress(const TRunProgressInfo& progress);
 
   TMainForm& F;
+  const TRun* FRun = nullptr;
   std::optional<TRunControls> FControls;
-  TArgumentFragments FFragments;
-  std::string FScriptPath;
-  // Where the converter is: the program's folder, else the data folder.
-  std::string FConverterDir;
-  std::string FTerminal;
-  std::vector<std::string> FEntries;
-  std::vector<TPlannedEntry> FPlan;
-  std::vector<bool> FConvert;
-  // The plan entry of each engine job.
-  std::vector<std::size_t> FJobEntry;
-  std::vector<TBatchJob> FRunJobs;
-  std::vector<TBlock> FBlocks;
-  int FJobs = 1;
-  bool FStartFailed = false;
-
-  // Where each plan entry stands.
-  std::vector<TFileState> FStates;
-  bool FTwoPass = false;
-  // One per engine job.
-  std::vector<TProgressTracker> FTrackers;
-  TRunProgress FProgress;
-  TRunProgress::Clock::time_point FRunStart{};
-  std::size_t FStarted = 0;
+  // The job of each plan entry once its converter starts: its error lines
+  // are headed with its command line.
+  std::vector<TBatchJob> FJobs;
+  int FConverters = 1;
   // Moves the time left on while no converter says anything.
   std::unique_ptr<QTimer> FProgressTimer;
   bool FJobsRan = false;

@@ -1,6 +1,5 @@
 #include "frontend/BatchRun.h"
 #include "frontend/ConsoleOutputForm.h"
-#include "frontend/MainForm.h"
 
 namespace ratemill {
 
@@ -18,19 +17,6 @@ void AddErrorOutput(TConsoleOutputForm& form, const std::string& file, const std
     form.ReplaceErrorLine(s);
   }
   lastErrorFile = file;
-}
-
-void TMainForm::ProcessRunnerRead(const TProcessRunner&, const std::string& s, bool startsOnNewLine) {
-  if (!FCaptureOutput || FConsoleOutputForm == nullptr) return;
-  if (startsOnNewLine)
-    FConsoleOutputForm->AddInfoLine(s);
-  else
-    FConsoleOutputForm->ReplaceInfoLine(s);
-}
-
-void TMainForm::ProcessRunnerErrorRead(const TProcessRunner& sender, const std::string& s, bool startsOnNewLine) {
-  if (!FCaptureOutput || FConsoleOutputForm == nullptr) return;
-  AddErrorOutput(*FConsoleOutputForm, FCurrentFile, sender.CommandLine(), FLastErrorFile, s, startsOnNewLine);
 }
 
 }  // namespace ratemill

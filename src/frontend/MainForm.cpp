@@ -39,8 +39,7 @@ constexpr int kClientHeight = 618;
 
 }  // namespace
 
-TMainForm::TMainForm(const platform::TServices& services, QWidget* parent)
-    : QMainWindow(parent), ProcessRunner(*services.Queue), FServices(services) {
+TMainForm::TMainForm(const platform::TServices& services, QWidget* parent) : QMainWindow(parent), FServices(services) {
   setWindowTitle("Ratemill");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -55,16 +54,6 @@ TMainForm::TMainForm(const platform::TServices& services, QWidget* parent)
   setFont(font);
 
   CreateControls();
-
-  ProcessRunner.SetOnRead([this](TProcessRunner& sender, const std::string& s, bool startsOnNewLine) {
-    ProcessRunnerRead(sender, s, startsOnNewLine);
-  });
-  ProcessRunner.SetOnErrorRead([this](TProcessRunner& sender, const std::string& s, bool startsOnNewLine) {
-    ProcessRunnerErrorRead(sender, s, startsOnNewLine);
-  });
-  ProcessRunner.SetConsoleOptions(TConsoleOptions{});
-  ProcessRunner.StartupInfo().DefaultWindowState = false;
-  ProcessRunner.StartupInfo().Title = "SSRC running...";
 
   setFixedSize(kClientWidth, kClientHeight);
   CentreOnScreen(*this, QGuiApplication::primaryScreen());

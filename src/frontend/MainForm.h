@@ -9,7 +9,7 @@
 #include "frontend/RunStatusModel.h"
 #include "i18n/TextCatalogue.h"
 #include "platform/Services.h"
-#include "process/ProcessRunner.h"
+#include "settings/RunSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +29,7 @@ class TConsoleOutputForm;
 class TFilenameEdit;
 class TInfoForm;
 class TUpDown;
+struct TRunTexts;
 
 // The main window: the conversion options, the file list, the output folder
 // and the Start/Cancel pair. It owns the state that the batch run, the console
@@ -38,9 +39,9 @@ class TUpDown;
 //   frontend/MainForm.cpp          layout, FormCreate, FormCloseQuery, temp-file edit
 //   frontend/MainFormJobs.cpp      ConcurrentJobs
 //   frontend/MainFormChecks.cpp    CheckAttenuation
-//   frontend/BatchRun.cpp          StartButtonClick, CancelButtonClick
-//   frontend/ConsoleOutput.cpp     ProcessRunnerRead, ProcessRunnerErrorRead, the run's panes
-//   settings/MainFormSettings.cpp  LoadSettings, SaveSettings
+//   frontend/BatchRun.cpp          StartButtonClick, CancelButtonClick, RunTexts
+//   frontend/ConsoleOutput.cpp     AddErrorOutput, the run's error pane
+//   settings/MainFormSettings.cpp  LoadSettings, SaveSettings, RunSettings, ApplyRunSettings
 //   files/MainFormFiles.cpp        the file list buttons, drag and drop, output folder
 //   about/MainFormAbout.cpp        InfoButtonClick
 //   i18n/MainFormLanguage.cpp      ApplyLanguage
@@ -82,10 +83,14 @@ class TMainForm : public QMainWindow {
   void DeleteButtonClick();
   void FindFolderButtonClick();
   void InfoButtonClick();
-  void ProcessRunnerRead(const TProcessRunner& sender, const std::string& s, bool startsOnNewLine);
-  void ProcessRunnerErrorRead(const TProcessRunner& sender, const std::string& s, bool startsOnNewLine);
   void LoadSettings();
   void SaveSettings();
+  // The options as a run takes them and as `Ratemill.ini` stores them: read
+  // from the controls, and put into them.
+  TRunSettings RunSettings() const;
+  void ApplyRunSettings(const TRunSettings& settings);
+  // The texts of a run in the window's language.
+  TRunTexts RunTexts() const;
   void ApplyLanguage();
   // Appends dropped WAV files and every WAV file of dropped folders.
   void AddDroppedPaths(const std::vector<std::string>& paths);
@@ -183,7 +188,6 @@ class TMainForm : public QMainWindow {
   // a run converts.
   QProgressBar* RunProgressBar = nullptr;
   QLabel* RunProgressLabel = nullptr;
-  TProcessRunner ProcessRunner;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

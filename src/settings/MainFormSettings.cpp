@@ -2,87 +2,94 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <algorithm>
+#include <array>
 
 #include "frontend/FilenameEdit.h"
 #include "frontend/MainForm.h"
 #include "frontend/UpDown.h"
-#include "platform/IniFile.h"
 #include "settings/ConcurrentJobs.h"
+#include "settings/RunSettingsFile.h"
 
 namespace ratemill {
 namespace {
 
-constexpr const char* kSection = "Einstellungen";
-
-// A stored index that does not name an entry (a hand-edited file, or -1 saved
-// from a list without selection) selects entry 0: the batch run needs either
-// entry 0 or an entry with a number, and a list without selection has neither.
-void SelectStoredIndex(QComboBox* combo, long index) {
-  combo->setCurrentIndex(index >= 0 && index < combo->count() ? static_cast<int>(index) : 0);
+// The value of the list's chosen entry; a list without a selection counts
+// as its entry 0 (keep the source's value, the converter's default), so a
+// run never gets an option without its value.
+template <std::size_t N>
+int ChosenValue(const QComboBox* combo, const std::array<int, N>& values) {
+  const int index = combo->currentIndex();
+  return values[index > 0 && index < static_cast<int>(N) ? static_cast<std::size_t>(index) : 0];
 }
+
+// Selects the entry of `value`; a value the list does not hold selects entry 0.
+template <std::size_t N>
+void SelectValue(QComboBox* combo, int value, const std::array<int, N>& values) {
+  const auto found = std::find(values.begin(), values.end(), value);
+  combo->setCurrentIndex(found == values.end() ? 0 : static_cast<int>(found - values.begin()));
+}
+
+// The priority list's entries in their order.
+constexpr std::array<TProcessPriority, 3> kPriorities = {TProcessPriority::ppIdle, TProcessPriority::ppNormal,
+                                                         TProcessPriority::ppHigh};
 
 }  // namespace
 
-void TMainForm::LoadSettings() {
-  const platform::TIniFile settings(FSettingsFile);
+TRunSettings TMainForm::RunSettings() const {
+  TRunSettings settings;
+  settings.SampleRate = ChosenValue(ComboSampleRate, kStoredRates);
+  settings.Bits = ChosenValue(ComboBits, kStoredBits);
+  settings.NoiseShape = ChosenValue(NoiseComboBox, kStoredNoiseShapes);
+  settings.Attenuation = AttenuateDBEdit->text().toStdString();
+  settings.TwoPass = CheckTwoPass->isChecked();
+  settings.Normalize = CheckNormalize->isChecked();
+  settings.CopyMetadata = CopyMetadataCheckBox->isChecked();
+  settings.Dither = DitherIndex();
+  settings.Fast = CheckFast->isChecked();
+  settings.TempFile = TempFileCheckBox->isChecked();
+  settings.TempFileName = TempFilenameEdit->FileName();
+  settings.UseHP = HPCheckbox->isChecked();
+  settings.OldBatchWay = UseOldBatchModeCheckbox->isChecked();
+  settings.ConcurrentJobs = ConcurrentJobsSpinBox->value();
+  settings.OutputFolder = TargetDirectory();
+  const int priority = PrioComboBox->currentIndex();
+  settings.Priority = priority >= 0 && priority < static_cast<int>(kPriorities.size())
+                          ? kPriorities[static_cast<std::size_t>(priority)]
+                          : TProcessPriority::ppNormal;
+  return settings;
+}
 
-  // "Samplerate" has no index of its own as default; a missing or unreadable
-  // value, like any index outside the list, falls to entry 0.
-  SelectStoredIndex(ComboSampleRate, settings.ReadInteger(kSection, "Samplerate", 0));
-  SelectStoredIndex(ComboBits, settings.ReadInteger(kSection, "Bits", 0));
-  SelectStoredIndex(NoiseComboBox, settings.ReadInteger(kSection, "Rauschen", 0));
+void TMainForm::ApplyRunSettings(const TRunSettings& settings) {
+  SelectValue(ComboSampleRate, settings.SampleRate, kStoredRates);
+  SelectValue(ComboBits, settings.Bits, kStoredBits);
+  SelectValue(NoiseComboBox, settings.NoiseShape, kStoredNoiseShapes);
 
-  AttenuateDBEdit->setText(QString::fromStdString(settings.ReadString(kSection, "Abschwaecher", "0")));
+  AttenuateDBEdit->setText(QString::fromStdString(settings.Attenuation));
   UpDownButtons->SetMin(0);
 
-  CheckTwoPass->setChecked(settings.ReadBool(kSection, "Clippingschutz", false));
-  CheckNormalize->setChecked(settings.ReadBool(kSection, "Normalisieren", false));
-  CopyMetadataCheckBox->setChecked(settings.ReadBool(kSection, "Metadaten", true));
-  CheckFast->setChecked(settings.ReadBool(kSection, "Schnell", false));
-
-  SetDitherIndex(settings.ReadInteger(kSection, "Dither", 0));
-
-  SetTargetDirectory(settings.ReadString(kSection, "Zielpfad", ""));
+  CheckTwoPass->setChecked(settings.TwoPass);
+  CheckNormalize->setChecked(settings.Normalize);
+  CopyMetadataCheckBox->setChecked(settings.CopyMetadata);
+  CheckFast->setChecked(settings.Fast);
+  SetDitherIndex(settings.Dither);
+  SetTargetDirectory(settings.OutputFolder);
 
   // Changing the box runs its handler, which sets the edit's read-only state.
-  TempFileCheckBox->setChecked(settings.ReadBool(kSection, "TmpFile", false));
+  TempFileCheckBox->setChecked(settings.TempFile);
   if (TempFileCheckBox->isChecked()) {
-    TempFilenameEdit->SetFileName(settings.ReadString(kSection, "TmpFilePfad", ""));
+    TempFilenameEdit->SetFileName(settings.TempFileName);
     TempFilenameEdit->SetReadOnly(false);
   }
-
-  HPCheckbox->setChecked(settings.ReadBool(kSection, "benutzeHP", false));
-
-  // Files of older versions lack the key and get the default; a hand-edited
-  // value outside the option's bounds is brought into them.
-  ConcurrentJobsSpinBox->setValue(
-      ClampConcurrentJobs(settings.ReadInteger(kSection, "GleichzeitigeKonvertierungen", DefaultConcurrentJobs())));
+  HPCheckbox->setChecked(settings.UseHP);
+  UseOldBatchModeCheckbox->setChecked(settings.OldBatchWay);
+  ConcurrentJobsSpinBox->setValue(ClampConcurrentJobs(settings.ConcurrentJobs));
+  const auto priority = std::find(kPriorities.begin(), kPriorities.end(), settings.Priority);
+  PrioComboBox->setCurrentIndex(priority == kPriorities.end() ? 1 : static_cast<int>(priority - kPriorities.begin()));
 }
 
-void TMainForm::SaveSettings() {
-  // The keys are collected in the file object and reach the disk in one
-  // write at `UpdateFile`, so a failure or a kill leaves the old file whole.
-  platform::TIniFile settings(FSettingsFile);
+void TMainForm::LoadSettings() { ApplyRunSettings(LoadRunSettings(FSettingsFile)); }
 
-  settings.WriteInteger(kSection, "Samplerate", ComboSampleRate->currentIndex());
-  settings.WriteInteger(kSection, "Bits", ComboBits->currentIndex());
-  settings.WriteInteger(kSection, "Rauschen", NoiseComboBox->currentIndex());
-  settings.WriteString(kSection, "Abschwaecher", AttenuateDBEdit->text().toStdString());
-  settings.WriteBool(kSection, "Clippingschutz", CheckTwoPass->isChecked());
-  settings.WriteBool(kSection, "Normalisieren", CheckNormalize->isChecked());
-  settings.WriteBool(kSection, "Schnell", CheckFast->isChecked());
-
-  if (const int dither = DitherIndex(); dither >= 0) settings.WriteInteger(kSection, "Dither", dither);
-
-  settings.WriteString(kSection, "Zielpfad", TargetDirectory());
-  settings.WriteBool(kSection, "TmpFile", TempFileCheckBox->isChecked());
-  // With the box off the stored path is left alone, so switching the option
-  // back on later finds it again.
-  if (TempFileCheckBox->isChecked()) settings.WriteString(kSection, "TmpFilePfad", TempFilenameEdit->FileName());
-  settings.WriteBool(kSection, "benutzeHP", HPCheckbox->isChecked());
-  settings.WriteInteger(kSection, "GleichzeitigeKonvertierungen", ConcurrentJobsSpinBox->value());
-  settings.WriteBool(kSection, "Metadaten", CopyMetadataCheckBox->isChecked());
-  settings.UpdateFile();
-}
+void TMainForm::SaveSettings() { SaveRunSettings(FSettingsFile, RunSettings()); }
 
 }  // namespace ratemill

@@ -154,10 +154,10 @@ TEST(MakeBatchScriptPosix, ConverterReceivesTheSameArgumentsAsAStartedOne) {
       {"/in/line\nbreak.wav", "/out/line\nbreak_44-16.wav"},
   };
   for (const auto& c : cases) {
-    TConversionOptions options;
-    options.SampleRateIndex = 0;
-    options.BitsIndex = 0;
-    options.CaptureOutput = false;
+    TRunSettings options;
+    options.SampleRate = 0;
+    options.Bits = 0;
+    options.OldBatchWay = true;
     options.TempFile = true;
     options.TempFileName = "/tmp/t m p";
     const TArgumentFragments f = BuildArgumentFragments(options);

@@ -15,16 +15,14 @@
 namespace ratemill {
 namespace {
 
-// Every control neutral: both lists on the item that keeps the source's value.
-TConversionOptions Neutral() {
-  TConversionOptions o;
-  o.SampleRateIndex = 0;
-  o.SampleRateText = "wie Quelle";
-  o.BitsIndex = 0;
-  o.BitsText = "wie Quelle";
-  o.AttenuationText = "0";
-  o.DitherIndex = 2;
-  o.NoiseText = "default";
+// Every option neutral: rate and bits kept, the window's initial dither.
+TRunSettings Neutral() {
+  TRunSettings o;
+  o.SampleRate = 0;
+  o.Bits = 0;
+  o.Attenuation = "0";
+  o.Dither = 2;
+  o.NoiseShape = -1;
   return o;
 }
 
@@ -32,53 +30,51 @@ const std::string Paths = R"( "/in/a.wav" "/out/a.wav")";
 
 struct TOptionsCase {
   const char* Description;
-  std::function<void(TConversionOptions&)> Change;
+  std::function<void(TRunSettings&)> Change;
   std::string Expected;  // the whole argument string
 };
 
 TEST(BuildArgumentFragments, EachControlGivesItsFragmentInFixedOrder) {
   const std::vector<TOptionsCase> cases = {
-      {"all neutral still dithers", [](TConversionOptions&) {}, " --dither 2" + Paths},
-      {"rate chosen", [](TConversionOptions& o) { o.SampleRateIndex = 3, o.SampleRateText = "48000"; },
-       " --rate 48000 --dither 2" + Paths},
-      {"bits chosen", [](TConversionOptions& o) { o.BitsIndex = 1, o.BitsText = "8"; }, " --bits 8 --dither 2" + Paths},
-      {"attenuation 00 is not 0", [](TConversionOptions& o) { o.AttenuationText = "00"; },
-       " --att 00 --dither 2" + Paths},
-      {"attenuation with a leading blank", [](TConversionOptions& o) { o.AttenuationText = " 0"; },
+      {"all neutral still dithers", [](TRunSettings&) {}, " --dither 2" + Paths},
+      {"rate chosen", [](TRunSettings& o) { o.SampleRate = 48000; }, " --rate 48000 --dither 2" + Paths},
+      {"bits chosen", [](TRunSettings& o) { o.Bits = 8; }, " --bits 8 --dither 2" + Paths},
+      {"attenuation 00 is not 0", [](TRunSettings& o) { o.Attenuation = "00"; }, " --att 00 --dither 2" + Paths},
+      {"attenuation with a leading blank", [](TRunSettings& o) { o.Attenuation = " 0"; },
        " --att  0 --dither 2" + Paths},
-      {"empty attenuation", [](TConversionOptions& o) { o.AttenuationText = ""; }, " --att  --dither 2" + Paths},
-      {"attenuation passed unchanged", [](TConversionOptions& o) { o.AttenuationText = "-3,5"; },
+      {"empty attenuation", [](TRunSettings& o) { o.Attenuation = ""; }, " --att  --dither 2" + Paths},
+      {"attenuation passed unchanged", [](TRunSettings& o) { o.Attenuation = "-3,5"; },
        " --att -3,5 --dither 2" + Paths},
-      {"two-pass", [](TConversionOptions& o) { o.TwoPass = true; }, " --twopass --dither 2" + Paths},
-      {"normalize", [](TConversionOptions& o) { o.Normalize = true; }, " --normalize --dither 2" + Paths},
-      {"dither 0", [](TConversionOptions& o) { o.DitherIndex = 0; }, " --dither 0" + Paths},
-      {"dither 4", [](TConversionOptions& o) { o.DitherIndex = 4; }, " --dither 4" + Paths},
-      {"noise item 0 is a value", [](TConversionOptions& o) { o.NoiseText = "0"; }, " --dither 2 --pdf 0" + Paths},
-      {"noise 2", [](TConversionOptions& o) { o.NoiseText = "2"; }, " --dither 2 --pdf 2" + Paths},
-      {"fast profile", [](TConversionOptions& o) { o.Fast = true; }, " --dither 2 --profile fast" + Paths},
+      {"two-pass", [](TRunSettings& o) { o.TwoPass = true; }, " --twopass --dither 2" + Paths},
+      {"normalize", [](TRunSettings& o) { o.Normalize = true; }, " --normalize --dither 2" + Paths},
+      {"dither 0", [](TRunSettings& o) { o.Dither = 0; }, " --dither 0" + Paths},
+      {"dither 4", [](TRunSettings& o) { o.Dither = 4; }, " --dither 4" + Paths},
+      {"noise item 0 is a value", [](TRunSettings& o) { o.NoiseShape = 0; }, " --dither 2 --pdf 0" + Paths},
+      {"noise 2", [](TRunSettings& o) { o.NoiseShape = 2; }, " --dither 2 --pdf 2" + Paths},
+      {"fast profile", [](TRunSettings& o) { o.Fast = true; }, " --dither 2 --profile fast" + Paths},
       {"temp file with blanks stays one quoted argument",
-       [](TConversionOptions& o) { o.TempFile = true, o.TempFileName = "/tmp/my temp/x.tmp"; },
+       [](TRunSettings& o) { o.TempFile = true, o.TempFileName = "/tmp/my temp/x.tmp"; },
        R"( --dither 2 --tmpfile "/tmp/my temp/x.tmp")" + Paths},
-      {"temp file name ignored while the box is off", [](TConversionOptions& o) { o.TempFileName = "/tmp/x.tmp"; },
+      {"temp file name ignored while the box is off", [](TRunSettings& o) { o.TempFileName = "/tmp/x.tmp"; },
        " --dither 2" + Paths},
       {"everything on, in table order",
-       [](TConversionOptions& o) {
-         o.SampleRateIndex = 5, o.SampleRateText = "96000", o.BitsIndex = 3, o.BitsText = "24";
-         o.AttenuationText = "1.5", o.TwoPass = true, o.Normalize = true, o.DitherIndex = 3;
-         o.NoiseText = "1", o.Fast = true, o.TempFile = true, o.TempFileName = "/t/x";
+       [](TRunSettings& o) {
+         o.SampleRate = 96000, o.Bits = 24;
+         o.Attenuation = "1.5", o.TwoPass = true, o.Normalize = true, o.Dither = 3;
+         o.NoiseShape = 1, o.Fast = true, o.TempFile = true, o.TempFileName = "/t/x";
        },
        R"( --rate 96000 --bits 24 --att 1.5 --twopass --normalize --dither 3 --pdf 1)"
        R"( --profile fast --tmpfile "/t/x")" +
            Paths},
-      // Without a selection a bare "--rate" would swallow the input path.
-      {"rate and bits lists without a selection keep the source's values",
-       [](TConversionOptions& o) { o.SampleRateIndex = -1, o.SampleRateText = "", o.BitsIndex = -1, o.BitsText = ""; },
+      // A bare "--rate" would swallow the input path.
+      {"negative rate and bits keep the source's values", [](TRunSettings& o) { o.SampleRate = -1, o.Bits = -1; },
        " --dither 2" + Paths},
-      {"noise list without a selection gives no bare --pdf", [](TConversionOptions& o) { o.NoiseText = ""; },
-       " --dither 2" + Paths},
+      {"a noise shape below -1 gives no bare --pdf", [](TRunSettings& o) { o.NoiseShape = -5; }, " --dither 2" + Paths},
+      {"dither that names no type gives no fragment", [](TRunSettings& o) { o.Dither = -1; }, Paths},
+      {"dither 5 names no type either", [](TRunSettings& o) { o.Dither = 5; }, Paths},
   };
   for (const auto& c : cases) {
-    TConversionOptions options = Neutral();
+    TRunSettings options = Neutral();
     c.Change(options);
     const TArgumentFragments f = BuildArgumentFragments(options);
     EXPECT_EQ(ComposeArguments(f, "/in/a.wav", "/out/a.wav"), c.Expected) << c.Description;
@@ -97,9 +93,9 @@ TEST(BuildArgumentFragments, ConverterNameFollowsHPBoxAndMode) {
       {true, false, "ssrc_hp.exe "},
   };
   for (const auto& c : cases) {
-    TConversionOptions options = Neutral();
+    TRunSettings options = Neutral();
     options.UseHP = c.UseHP;
-    options.CaptureOutput = c.Capture;
+    options.OldBatchWay = !c.Capture;
     EXPECT_EQ(BuildArgumentFragments(options).ConverterName, c.Expected)
         << "HP " << c.UseHP << " capture " << c.Capture;
   }
@@ -107,35 +103,32 @@ TEST(BuildArgumentFragments, ConverterNameFollowsHPBoxAndMode) {
 
 TEST(BuildArgumentFragments, KeepFlagsAndChosenKHz) {
   struct {
-    int RateIndex;
-    const char* RateText;
-    int BitsIndex;
+    int Rate;
+    int Bits;
     bool KeepRate, KeepBits;
     const char* KHz;
   } const cases[] = {
-      {0, "wie Quelle", 0, true, true, ""}, {1, "8000", 2, false, false, "8"},    {2, "11025", 0, false, true, "11"},
-      {3, "32000", 0, false, true, "32"},   {4, "44100", 1, false, false, "44"},  {5, "48000", 0, false, true, "48"},
-      {6, "96000", 0, false, true, "96"},   {7, "192000", 0, false, true, "192"}, {0, "48000", 3, true, false, ""},
+      {0, 0, true, true, ""},        {8000, 16, false, false, "8"},   {11025, 0, false, true, "11"},
+      {32000, 0, false, true, "32"}, {44100, 8, false, false, "44"},  {48000, 0, false, true, "48"},
+      {96000, 0, false, true, "96"}, {192000, 0, false, true, "192"}, {0, 24, true, false, ""},
+      {-48000, -16, true, true, ""},
   };
   for (const auto& c : cases) {
-    TConversionOptions options = Neutral();
-    options.SampleRateIndex = c.RateIndex;
-    options.SampleRateText = c.RateText;
-    options.BitsIndex = c.BitsIndex;
-    options.BitsText = "16";
+    TRunSettings options = Neutral();
+    options.SampleRate = c.Rate;
+    options.Bits = c.Bits;
     const TArgumentFragments f = BuildArgumentFragments(options);
-    EXPECT_EQ(f.KeepRate, c.KeepRate) << c.RateText;
-    EXPECT_EQ(f.KeepBits, c.KeepBits) << c.RateText;
-    EXPECT_EQ(f.ChosenKHz, c.KHz) << c.RateText;
+    EXPECT_EQ(f.KeepRate, c.KeepRate) << c.Rate;
+    EXPECT_EQ(f.KeepBits, c.KeepBits) << c.Rate;
+    EXPECT_EQ(f.ChosenKHz, c.KHz) << c.Rate;
+    EXPECT_EQ(ChosenBitsText(options), c.KeepBits ? "" : std::to_string(c.Bits)) << c.Bits;
   }
 }
 
-TArgumentFragments Chosen(const std::string& rate) {
-  TConversionOptions options = Neutral();
-  options.SampleRateIndex = 1;
-  options.SampleRateText = rate;
-  options.BitsIndex = 1;
-  options.BitsText = "24";
+TArgumentFragments Chosen(int rate) {
+  TRunSettings options = Neutral();
+  options.SampleRate = rate;
+  options.Bits = 24;
   return BuildArgumentFragments(options);
 }
 
@@ -160,7 +153,7 @@ TEST(MakeOutputPath, NamesFromChosenRateAndBitsWithoutReadingTheSource) {
     std::replace(path.begin(), path.end(), '/', platform::PathDelim);
     return path;
   };
-  const TArgumentFragments f = Chosen("48000");
+  const TArgumentFragments f = Chosen(48000);
   for (const auto& c : cases) {
     // Nothing of the source is read: it does not even exist.
     TWavHeaderReader header;
@@ -184,31 +177,28 @@ std::string WavHeader(std::int32_t rate, std::uint16_t bits) {
 TEST(MakeOutputPath, KeptValuesComeFromTheSourceHeaderReadOnce) {
   struct {
     const char* Description;
-    int RateIndex;
-    const char* RateText;
-    int BitsIndex;
+    int Rate;
+    int Bits;
     std::int32_t FileRate;
     std::uint16_t FileBits;
     const char* ExpectedName;
   } const cases[] = {
-      {"both kept", 0, "", 0, 44100, 16, "a_44-16.wav"},
-      {"rate chosen, bits kept", 6, "96000", 0, 44100, 24, "a_96-24.wav"},
-      {"bits chosen, rate kept", 0, "", 2, 22050, 24, "a_22-16.wav"},
-      {"192 kHz", 0, "", 0, 192000, 24, "a_192-24.wav"},
-      {"8 kHz", 0, "", 0, 8000, 8, "a_8-8.wav"},
-      {"11025 Hz truncates", 0, "", 0, 11025, 16, "a_11-16.wav"},
-      {"below 1 kHz", 0, "", 0, 999, 16, "a_0-16.wav"},
-      {"rate field negative", 0, "", 0, -44100, 16, "a_-44-16.wav"},
-      {"bits field read unsigned", 0, "", 0, 48000, 65535, "a_48-65535.wav"},
+      {"both kept", 0, 0, 44100, 16, "a_44-16.wav"},
+      {"rate chosen, bits kept", 96000, 0, 44100, 24, "a_96-24.wav"},
+      {"bits chosen, rate kept", 0, 16, 22050, 24, "a_22-16.wav"},
+      {"192 kHz", 0, 0, 192000, 24, "a_192-24.wav"},
+      {"8 kHz", 0, 0, 8000, 8, "a_8-8.wav"},
+      {"11025 Hz truncates", 0, 0, 11025, 16, "a_11-16.wav"},
+      {"below 1 kHz", 0, 0, 999, 16, "a_0-16.wav"},
+      {"rate field negative", 0, 0, -44100, 16, "a_-44-16.wav"},
+      {"bits field read unsigned", 0, 0, 48000, 65535, "a_48-65535.wav"},
   };
   test::TTempDir dir;
   for (const auto& c : cases) {
     test::WriteFile(dir / "a.wav", WavHeader(c.FileRate, c.FileBits));
-    TConversionOptions options = Neutral();
-    options.SampleRateIndex = c.RateIndex;
-    options.SampleRateText = c.RateText;
-    options.BitsIndex = c.BitsIndex;
-    options.BitsText = "16";
+    TRunSettings options = Neutral();
+    options.SampleRate = c.Rate;
+    options.Bits = c.Bits;
     const TArgumentFragments f = BuildArgumentFragments(options);
     TWavHeaderReader header;
     EXPECT_EQ(MakeOutputPath(dir / "a.wav", "", f, "16", header), dir / c.ExpectedName) << c.Description;
@@ -221,25 +211,23 @@ TEST(MakeOutputPath, NoHeaderReadWithoutAKeepFlag) {
   test::WriteFile(dir / "first.wav", WavHeader(44100, 16));
   test::WriteFile(dir / "second.wav", WavHeader(96000, 24));
   TWavHeaderReader header;
-  TConversionOptions keep = Neutral();
+  TRunSettings keep = Neutral();
   const TArgumentFragments keepBoth = BuildArgumentFragments(keep);
 
   ASSERT_EQ(MakeOutputPath(dir / "first.wav", "", keepBoth, "", header), dir / "first_44-16.wav");
   // Rate and bits chosen: second.wav must not reach the buffer...
-  EXPECT_EQ(MakeOutputPath(dir / "second.wav", "", Chosen("48000"), "24", header), dir / "second_48-24.wav");
+  EXPECT_EQ(MakeOutputPath(dir / "second.wav", "", Chosen(48000), "24", header), dir / "second_48-24.wav");
   // ...which an unreadable file then shows: the buffer still holds first.wav.
   EXPECT_EQ(MakeOutputPath(dir / "gone.wav", "", keepBoth, "", header), dir / "gone_44-16.wav");
   EXPECT_EQ(header.ReadCount(), 2);
 }
 
 TEST(ComposeArguments, ExampleStringAndDebugText) {
-  TConversionOptions options = Neutral();
-  options.SampleRateIndex = 5;
-  options.SampleRateText = "48000";
-  options.BitsIndex = 3;
-  options.BitsText = "24";
+  TRunSettings options = Neutral();
+  options.SampleRate = 48000;
+  options.Bits = 24;
   options.TwoPass = true;
-  options.DitherIndex = 2;
+  options.Dither = 2;
   TWavHeaderReader header;
   TArgumentFragments f = BuildArgumentFragments(options);
   const std::string output = MakeOutputPath("/in/a.wav", "", f, "24", header);
@@ -247,7 +235,7 @@ TEST(ComposeArguments, ExampleStringAndDebugText) {
   EXPECT_EQ(args, R"( --rate 48000 --bits 24 --twopass --dither 2 "/in/a.wav" "/in/a_48-24.wav")");
   EXPECT_EQ(DebugText(f, args), "ssrc.exe" + args);
 
-  options.CaptureOutput = false;
+  options.OldBatchWay = true;
   options.UseHP = true;
   f = BuildArgumentFragments(options);
   EXPECT_EQ(DebugText(f, args), "ssrc_hp.exe " + args);  // two blanks in batch mode
@@ -286,7 +274,7 @@ TEST(ComposeArguments, PathsSplitBackIntoTheOriginalArguments) {
       "/in/it's.wav",
   };
   for (const char* source : paths) {
-    TConversionOptions options = Neutral();
+    TRunSettings options = Neutral();
     options.TempFile = true;
     options.TempFileName = source;
     const std::string output = std::string(source) + "_out";

@@ -15,11 +15,9 @@ namespace ratemill {
 namespace {
 
 TPlanOptions Options48k24() {
-  TConversionOptions controls;
-  controls.SampleRateIndex = 3;
-  controls.SampleRateText = "48000";
-  controls.BitsIndex = 3;
-  controls.BitsText = "24";
+  TRunSettings controls;
+  controls.SampleRate = 48000;
+  controls.Bits = 24;
   TPlanOptions options;
   options.Fragments = BuildArgumentFragments(controls);
   options.BitsText = "24";
@@ -46,36 +44,32 @@ TEST(BatchPlan, ChosenAndNamedFormats) {
   test::TTempDir dir;
   struct TCase {
     std::string Name;
-    int RateIndex;
-    std::string RateText;
-    int BitsIndex;
-    std::string BitsText;
+    int Rate;
+    int Bits;
     std::uint16_t SourceBits;
     TWavFormat Chosen, Named;
     std::string OutputName;
   };
   const std::vector<TCase> cases{
-      {"both chosen", 3, "48000", 3, "24", 16, {48000, 24}, {48000, 24}, "a_48-24.wav"},
-      {"rate kept", 0, "", 2, "16", 24, {0, 16}, {44100, 16}, "a_44-16.wav"},
-      {"bits kept", 5, "96000", 0, "nicht ändern", 24, {96000, 0}, {96000, 24}, "a_96-24.wav"},
+      {"both chosen", 48000, 24, 16, {48000, 24}, {48000, 24}, "a_48-24.wav"},
+      {"rate kept", 0, 16, 24, {0, 16}, {44100, 16}, "a_44-16.wav"},
+      {"bits kept", 96000, 0, 24, {96000, 0}, {96000, 24}, "a_96-24.wav"},
       // The converter writes 16 bits from 8 and 24 from 32 where the bits
       // are kept: the name says what the output gets.
-      {"8 bits kept", 5, "96000", 0, "nicht ändern", 8, {96000, 0}, {96000, 16}, "a_96-16.wav"},
-      {"32 bits kept", 5, "96000", 0, "nicht ändern", 32, {96000, 0}, {96000, 24}, "a_96-24.wav"},
-      {"both kept", 0, "", 0, "nicht ändern", 16, {0, 0}, {44100, 16}, "a_44-16.wav"},
+      {"8 bits kept", 96000, 0, 8, {96000, 0}, {96000, 16}, "a_96-16.wav"},
+      {"32 bits kept", 96000, 0, 32, {96000, 0}, {96000, 24}, "a_96-24.wav"},
+      {"both kept", 0, 0, 16, {0, 0}, {44100, 16}, "a_44-16.wav"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string source = dir / "a.wav";
     test::WriteWav(source, 44100, c.SourceBits, 2, 10);
-    TConversionOptions controls;
-    controls.SampleRateIndex = c.RateIndex;
-    controls.SampleRateText = c.RateText;
-    controls.BitsIndex = c.BitsIndex;
-    controls.BitsText = c.BitsText;
+    TRunSettings controls;
+    controls.SampleRate = c.Rate;
+    controls.Bits = c.Bits;
     TPlanOptions options;
     options.Fragments = BuildArgumentFragments(controls);
-    options.BitsText = c.BitsText;
+    options.BitsText = ChosenBitsText(controls);
     options.WholeOutputs = true;
     TWavHeaderReader header;
     const auto plan = PlanBatch({source}, options, TSystemBatchFiles(), header);
@@ -86,7 +80,7 @@ TEST(BatchPlan, ChosenAndNamedFormats) {
     EXPECT_EQ(job.Chosen.BitsPerSample, c.Chosen.BitsPerSample);
     EXPECT_EQ(job.Named.SampleRate, c.Named.SampleRate);
     EXPECT_EQ(job.Named.BitsPerSample, c.Named.BitsPerSample);
-    EXPECT_EQ(header.ReadCount(), c.RateIndex == 0 || c.BitsIndex == 0 ? 1 : 0);
+    EXPECT_EQ(header.ReadCount(), c.Rate == 0 || c.Bits == 0 ? 1 : 0);
   }
 }
 
@@ -97,9 +91,9 @@ TEST(BatchPlan, ASourceThatIsNoWavIsRefusedAtPlanning) {
   test::TTempDir dir;
   test::WriteWav(dir / "a.wav", 22050, 8, 1, 10);
   test::WriteFile(dir / "b.wav", "RIFF");
-  TConversionOptions controls;
-  controls.SampleRateIndex = 0;
-  controls.BitsIndex = 0;
+  TRunSettings controls;
+  controls.SampleRate = 0;
+  controls.Bits = 0;
   TPlanOptions options;
   options.Fragments = BuildArgumentFragments(controls);
   options.BitsText = "nicht ändern";

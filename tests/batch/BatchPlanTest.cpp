@@ -52,11 +52,9 @@ class TStatedFiles : public IBatchFiles {
 };
 
 TPlanOptions Options48k24(const std::string& folder, bool wholeOutputs) {
-  TConversionOptions controls;
-  controls.SampleRateIndex = 3;
-  controls.SampleRateText = "48000";
-  controls.BitsIndex = 3;
-  controls.BitsText = "24";
+  TRunSettings controls;
+  controls.SampleRate = 48000;
+  controls.Bits = 24;
   TPlanOptions options;
   options.Fragments = BuildArgumentFragments(controls);
   options.BitsText = "24";
@@ -142,10 +140,9 @@ TEST(BatchPlan, SourcesThatAreNoRegularFilesAreMarkedAndNeverRead) {
     files.Kinds["/in/x.wav"] = c.Kind;
     TPlanOptions options = Options48k24("/out/", true);
     // The rate kept: a convertible source has its header read for the name.
-    TConversionOptions controls;
-    controls.SampleRateIndex = 0;
-    controls.BitsIndex = 3;
-    controls.BitsText = "24";
+    TRunSettings controls;
+    controls.SampleRate = 0;
+    controls.Bits = 24;
     options.Fragments = BuildArgumentFragments(controls);
     TWavHeaderReader header;
     const auto plan = PlanBatch({"/in/x.wav"}, options, files, header);
@@ -170,10 +167,9 @@ TEST(BatchPlan, ARealFifoIsPlannedWithoutBlocking) {
   const std::string regular = dir / "b.wav";
   test::WriteWav(regular, 44100, 16, 2, 10);
   TPlanOptions options = Options48k24("", true);
-  TConversionOptions controls;
-  controls.SampleRateIndex = 0;
-  controls.BitsIndex = 0;
-  controls.BitsText = "nicht ändern";
+  TRunSettings controls;
+  controls.SampleRate = 0;
+  controls.Bits = 0;
   options.Fragments = BuildArgumentFragments(controls);
   options.BitsText = "nicht ändern";
 

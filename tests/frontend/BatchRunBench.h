@@ -94,6 +94,7 @@ class TBench {
     Form->CheckTwoPass->setChecked(false);
     Form->CheckNormalize->setChecked(false);
     Form->CheckFast->setChecked(false);
+    Form->CopyMetadataCheckBox->setChecked(true);
     Form->TempFileCheckBox->setChecked(false);
     Form->UseOldBatchModeCheckbox->setChecked(false);
     Form->PrioComboBox->setCurrentIndex(1);

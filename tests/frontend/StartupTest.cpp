@@ -215,12 +215,6 @@ void StartupTest::initialStatesOfTheWindow() {
   const auto marker = std::find_if(panels.begin(), panels.end(), [](QLabel* l) { return l->text() == "Debugmode"; });
   QVERIFY(marker != panels.end());
   QVERIFY((*marker)->contentsRect().width() >= (*marker)->fontMetrics().horizontalAdvance("Debugmode"));
-
-  QVERIFY(form->ProcessRunner.ConsoleOptions().Empty());
-  QVERIFY(!form->ProcessRunner.StartupInfo().DefaultWindowState);
-  QCOMPARE(form->ProcessRunner.StartupInfo().Title, std::string("SSRC running..."));
-  QVERIFY(static_cast<bool>(form->ProcessRunner.OnRead()));
-  QVERIFY(static_cast<bool>(form->ProcessRunner.OnErrorRead()));
 }
 
 void StartupTest::concurrentConversionsOption() {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "GuiFixture.h"
+#include "arguments/ConverterArguments.h"
 #include "frontend/FilenameEdit.h"
 #include "frontend/MainForm.h"
 #include "platform/Errors.h"
@@ -71,8 +72,9 @@ class SettingsTest : public QObject {
   void roundTripKeepsEveryOption_data();
   void roundTripKeepsEveryOption();
   void saveKeepsWhatItDoesNotOwn();
-  void listWithoutSelectionIsSavedAsMinusOneAndComesBackAsEntryZero();
+  void listWithoutSelectionIsSavedAsEntryZero();
   void unsavedOptionsStartFromTheirInitialState();
+  void everyChoiceOfTheListsGivesTheArgumentsTheTextsSay();
 };
 
 void SettingsTest::loadPutsStoredValuesIntoTheControls_data() {
@@ -240,7 +242,7 @@ void SettingsTest::saveKeepsWhatItDoesNotOwn() {
   QVERIFY(!next->TempFilenameEdit->ReadOnly());
 }
 
-void SettingsTest::listWithoutSelectionIsSavedAsMinusOneAndComesBackAsEntryZero() {
+void SettingsTest::listWithoutSelectionIsSavedAsEntryZero() {
   test::TGuiFixture fixture;
   fixture.AddConverter();
   auto form = fixture.CreateMainForm();
@@ -249,9 +251,11 @@ void SettingsTest::listWithoutSelectionIsSavedAsMinusOneAndComesBackAsEntryZero(
 
   form->SaveSettings();
 
+  // No selection keeps the source's rate and the converter's noise shape,
+  // as entry 0 does, and is stored as that entry.
   const std::string written = test::ReadFile(fixture.SettingsFile());
-  QVERIFY2(written.find("Samplerate=-1\r\n") != std::string::npos, written.c_str());
-  QVERIFY2(written.find("Rauschen=-1\r\n") != std::string::npos, written.c_str());
+  QVERIFY2(written.find("Samplerate=0\r\n") != std::string::npos, written.c_str());
+  QVERIFY2(written.find("Rauschen=0\r\n") != std::string::npos, written.c_str());
   form.reset();
   auto next = fixture.CreateMainForm();
   QCOMPARE(next->ComboSampleRate->currentIndex(), 0);
@@ -272,6 +276,38 @@ void SettingsTest::unsavedOptionsStartFromTheirInitialState() {
   QCOMPARE(next->PrioComboBox->currentIndex(), 1);
   QVERIFY(!next->UseOldBatchModeCheckbox->isChecked());
   QVERIFY(!next->DebugMode());
+}
+
+// The converter gets, for every choice the window offers, the option texts
+// that its lists show: the typed settings in between change nothing of it.
+void SettingsTest::everyChoiceOfTheListsGivesTheArgumentsTheTextsSay() {
+  test::TGuiFixture fixture;
+  fixture.AddConverter();
+  auto form = fixture.CreateMainForm();
+  const auto dither = form->DitherOptions();
+  for (int rate = 0; rate < form->ComboSampleRate->count(); ++rate) {
+    for (int bits = 0; bits < form->ComboBits->count(); ++bits) {
+      for (int noise = 0; noise < form->NoiseComboBox->count(); ++noise) {
+        for (int type = 0; type < static_cast<int>(dither.size()); ++type) {
+          form->ComboSampleRate->setCurrentIndex(rate);
+          form->ComboBits->setCurrentIndex(bits);
+          form->NoiseComboBox->setCurrentIndex(noise);
+          dither[static_cast<std::size_t>(type)]->setChecked(true);
+          std::string expected;
+          if (rate > 0) expected += " --rate " + form->ComboSampleRate->currentText().toStdString();
+          if (bits > 0) expected += " --bits " + form->ComboBits->currentText().toStdString();
+          expected += " --dither " + std::to_string(type);
+          if (noise > 0) expected += " --pdf " + form->NoiseComboBox->currentText().toStdString();
+          expected += R"( "/in/a.wav" "/out/a.wav")";
+          const TArgumentFragments fragments = BuildArgumentFragments(form->RunSettings());
+          QCOMPARE(ComposeArguments(fragments, "/in/a.wav", "/out/a.wav"), expected);
+          const std::string kHz = rate > 0 ? std::to_string(form->ComboSampleRate->currentText().toInt() / 1000) : "";
+          QCOMPARE(fragments.ChosenKHz, kHz);
+          QCOMPARE(fragments.KeepBits, bits == 0);
+        }
+      }
+    }
+  }
 }
 
 QTEST_MAIN(SettingsTest)

@@ -87,14 +87,12 @@ class WavRun : public ::testing::Test {
 
   // The rate chosen (48 kHz) or kept, the bits kept, outputs into `Out`.
   std::vector<TPlannedEntry> Plan(const std::vector<std::string>& sources, bool keepRate = false) {
-    TConversionOptions controls;
-    controls.SampleRateIndex = keepRate ? 0 : 3;
-    controls.SampleRateText = keepRate ? "" : "48000";
-    controls.BitsIndex = 0;
-    controls.BitsText = "nicht ändern";
+    TRunSettings controls;
+    controls.SampleRate = keepRate ? 0 : 48000;
+    controls.Bits = 0;
     TPlanOptions options;
     options.Fragments = BuildArgumentFragments(controls);
-    options.BitsText = controls.BitsText;
+    options.BitsText = ChosenBitsText(controls);
     options.OutputFolder = Out.Path();
     options.WholeOutputs = true;
     options.ProcessId = static_cast<std::uint32_t>(::getpid());
@@ -250,13 +248,11 @@ TEST_F(WavRun, WhatCannotBeConvertedIsFoundAtPlanning) {
   }
 
   // Bits the converter cannot write, for every source of the run.
-  TConversionOptions controls;
-  controls.SampleRateIndex = 0;
-  controls.BitsIndex = 4;
-  controls.BitsText = "32";
+  TRunSettings controls;
+  controls.Bits = 32;
   TPlanOptions options;
   options.Fragments = BuildArgumentFragments(controls);
-  options.BitsText = "32";
+  options.BitsText = ChosenBitsText(controls);
   TWavHeaderReader header;
   const auto bits32 =
       PlanBatch({Source("ok.wav", Spec(TWavContainer::Riff, 1, false, 16, 100))}, options, TSystemBatchFiles(), header);
