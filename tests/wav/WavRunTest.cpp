@@ -22,6 +22,7 @@
 #include "batch/WholeOutput.h"
 #include "platform/PlainMainThreadQueue.h"
 #include "wav/WavFile.h"
+#include "wav/WavOutput.h"
 #include "wav/WavSource.h"
 
 namespace ratemill {
@@ -472,6 +473,34 @@ TEST_F(WavRun, ClosingDuringPreparationLeavesNothing) {
   EXPECT_NE(result.Reason.find("closing"), std::string::npos) << result.Reason;
   EXPECT_FALSE(std::filesystem::exists(Record)) << "the converter started";
   EXPECT_TRUE(OutputNames().empty());
+}
+
+// An output whose header is not the converter's plain 44 bytes is written
+// anew behind a plain header, its audio unchanged, the metadata behind it.
+TEST(WavOutput, AnOutputOfAnotherLayoutIsRewrittenWhole) {
+  test::TTempDir dir;
+  TWavSpec source = Spec(TWavContainer::Riff, 1, false, 16, 1000);
+  source.Before = {{"bext", std::string(602, 'b')}};
+  test::WriteFile(dir / "source.wav", test::BuildWav(source));
+  TWavSpec output = Spec(TWavContainer::Riff, 1, false, 16, 1000);
+  output.Before = {{"LIST", std::string("INFOISFT\x02\0\0\0x\0", 14)}};
+  test::WriteFile(dir / "output.wav", test::BuildWav(output));
+  wav::TWavJob job;
+  job.Known = true;
+  job.SourceRate = 44100;
+  job.Channels = 2;
+  job.SourceFrames = 1000;
+  const wav::TOutputReport report = wav::FinishOutput(dir / "source.wav", dir / "output.wav", job, 0);
+  ASSERT_EQ(report.Fault, "");
+  EXPECT_EQ(report.Carried, std::vector<std::string>{"bext"});
+  const std::string bytes = test::ReadFile(dir / "output.wav");
+  const wav::TWavInfo info = wav::ReadWavInfo(dir / "output.wav");
+  ASSERT_EQ(info.Fault, "");
+  EXPECT_EQ(info.DataOffset, 44u);
+  EXPECT_EQ(bytes.substr(44, output.Data.size()), output.Data);
+  ASSERT_EQ(info.Chunks.size(), 1u);
+  EXPECT_EQ(info.Chunks[0].Id, "bext");
+  EXPECT_EQ(test::At32(bytes, 4) + 8ull, bytes.size());
 }
 
 // A prepared source left by a crashed run is cleared like a temporary output.
