@@ -190,7 +190,9 @@ TEST_F(WavRun, EveryKindOfSourceConverts) {
     EXPECT_EQ(result.ClippedSamples, 0u);
     EXPECT_EQ(calls.find(sources[i] + "\n") != std::string::npos, !c.Prepared) << calls;
     EXPECT_EQ(plan[i].Job.Wav.PreparedSource.empty(), !c.Prepared);
-    if (c.Prepared) EXPECT_NE(calls.find(plan[i].Job.Wav.PreparedSource + "\n"), std::string::npos);
+    if (c.Prepared) {
+      EXPECT_NE(calls.find(plan[i].Job.Wav.PreparedSource + "\n"), std::string::npos);
+    }
   }
   std::sort(wantNames.begin(), wantNames.end());
   EXPECT_EQ(OutputNames(), wantNames) << "a prepared source or temporary output was left";
