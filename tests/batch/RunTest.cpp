@@ -16,6 +16,7 @@
 #include "TempDir.h"
 #include "WavFixture.h"
 #include "i18n/TextCatalogue.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/PlainMainThreadQueue.h"
 
@@ -439,10 +440,12 @@ TEST_F(Run, ChecksEndTheRunBeforeAnythingStarts) {
 }
 
 TEST_F(Run, AMissingOutputFolderIsCreatedWhenTheAnswerIsYes) {
-  Settings.OutputFolder = Outputs / "new/deeper";
+  // Typed without its trailing delimiter, which the run adds as the system has it.
+  const std::string typed = Outputs / "new" + platform::PathDelim + "deeper";
+  Settings.OutputFolder = typed;
   View.CreateFolder = true;
   EXPECT_TRUE(Execute({Source("a.wav")}));
-  const std::string folder = Outputs / "new/deeper/";
+  const std::string folder = typed + platform::PathDelim;
   EXPECT_NE(std::find(View.Events.begin(), View.Events.end(),
                       "ask Das Verzeichnis " + folder + " existiert nicht. Soll es erzeugt werden?"),
             View.Events.end());
