@@ -19,6 +19,7 @@
 
 #include "GuiFixture.h"
 #include "TempDir.h"
+#include "WavFixture.h"
 #include "frontend/MainForm.h"
 #include "process/ProcessRunner.h"
 
@@ -29,12 +30,13 @@ constexpr int kLongRun = 5000;
 constexpr int kLongestRun = 20000;
 using Clock = std::chrono::steady_clock;
 
-// A folder of `count` empty sources and the shell loop that converts them.
+// A folder of `count` header-only sources at the chosen rate (each one a
+// WAV that goes to the converter as it is) and the shell loop that converts them.
 struct TSources {
   TSources(int count, const std::string& appDir) {
     for (int i = 0; i < count; ++i) {
       Paths.push_back(Dir / ("f" + std::to_string(i) + ".wav"));
-      ratemill::test::WriteFile(Paths.back(), "");
+      ratemill::test::WriteWav(Paths.back(), 48000, 16, 2, 0);
     }
     Loop = "cd '" + appDir + "' && for f in '" + Dir.Path() +
            "'*.wav; do ./ssrc.exe --rate 48000 --bits 24 --dither 2 \"$f\" \"${f%.wav}_48-24.wav\"; done";

@@ -11,6 +11,7 @@
 
 #include "GuiFixture.h"
 #include "TempDir.h"
+#include "WavFixture.h"
 #include "frontend/MainForm.h"
 
 namespace {
@@ -28,7 +29,7 @@ void BM_WaitForSilentConverter(benchmark::State& state) {
   ratemill::test::WriteFile(converter, "#!/bin/sh\nexec sleep 5\n");
   std::filesystem::permissions(converter, std::filesystem::perms(0755));
   ratemill::test::TTempDir sources;
-  ratemill::test::WriteFile(sources / "a.wav", "");
+  ratemill::test::WriteWav(sources / "a.wav", 48000, 16, 2, 0);
   const auto form = fixture.CreateMainForm();
   form->ComboSampleRate->setCurrentIndex(3);
   form->ComboBits->setCurrentIndex(3);

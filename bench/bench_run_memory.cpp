@@ -15,6 +15,7 @@
 
 #include "GuiFixture.h"
 #include "TempDir.h"
+#include "WavFixture.h"
 #include "frontend/ConsoleOutputForm.h"
 #include "frontend/MainForm.h"
 
@@ -51,7 +52,7 @@ void BM_ResidentSizeOverThreeRuns(benchmark::State& state) {
   std::vector<std::string> paths;
   for (int i = 0; i < kFiles; ++i) {
     paths.push_back(sources / ("f" + std::to_string(i) + ".wav"));
-    ratemill::test::WriteFile(paths.back(), "");
+    ratemill::test::WriteWav(paths.back(), 48000, 16, 2, 0);
   }
   const auto form = fixture.CreateMainForm();
   auto* console = new ratemill::TConsoleOutputForm(form.get());

@@ -32,7 +32,7 @@ struct TSources {
   TSources() {
     for (int i = 0; i < kFiles; ++i) {
       Paths.push_back(Dir / ("f" + std::to_string(i) + ".wav"));
-      ratemill::test::WriteWav(Paths.back(), 44100, 16, 2, 16);
+      ratemill::test::WriteWav(Paths.back(), 48000, 16, 2, 16);
     }
   }
   ratemill::test::TTempDir Dir;

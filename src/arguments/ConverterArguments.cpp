@@ -64,11 +64,16 @@ std::string ChosenBitsText(const TRunSettings& settings) {
 std::string MakeOutputPath(const std::string& source, const std::string& outputFolder,
                            const TArgumentFragments& fragments, const std::string& bitsDisplayedText,
                            TWavHeaderReader& header) {
-  std::string name = platform::ExtractFileName(source);
-  if (name.size() >= 4) name.resize(name.size() - 4);
-
   TWavFormat format;
   if (fragments.KeepRate || fragments.KeepBits) format = header.ReadWavHeader(source);
+  return MakeOutputPathFor(source, outputFolder, fragments, bitsDisplayedText, format);
+}
+
+std::string MakeOutputPathFor(const std::string& source, const std::string& outputFolder,
+                              const TArgumentFragments& fragments, const std::string& bitsDisplayedText,
+                              const TWavFormat& format) {
+  std::string name = platform::ExtractFileName(source);
+  if (name.size() >= 4) name.resize(name.size() - 4);
 
   // Integer division truncates towards zero, so odd header values (negative,
   // below 1000) still give a number and never fail.

@@ -7,6 +7,7 @@
 namespace ratemill {
 
 class TWavHeaderReader;
+struct TWavFormat;
 
 // What one run hands to every file: the converter's name and the option
 // fragments, each either empty or beginning with a blank.
@@ -42,6 +43,11 @@ std::string ChosenBitsText(const TRunSettings& settings);
 std::string MakeOutputPath(const std::string& source, const std::string& outputFolder,
                            const TArgumentFragments& fragments, const std::string& bitsDisplayedText,
                            TWavHeaderReader& header);
+// The same name made of a source format already known: the rate and bits
+// that the converter writes from the source, where the run keeps them.
+std::string MakeOutputPathFor(const std::string& source, const std::string& outputFolder,
+                              const TArgumentFragments& fragments, const std::string& bitsDisplayedText,
+                              const TWavFormat& format);
 
 // The converter's argument string for one file: the fragments, then the two
 // paths, each quoted. Always begins with a blank, never ends with one.

@@ -1,6 +1,8 @@
 #include "batch/BatchEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <numeric>
@@ -12,6 +14,7 @@
 #include "platform/ConverterNames.h"
 #include "platform/FileSystem.h"
 #include "process/ProcessRunner.h"
+#include "wav/WavOutput.h"
 
 namespace ratemill {
 
@@ -20,25 +23,50 @@ namespace {
 // How much of the converter's first error line a warning quotes.
 constexpr std::size_t kErrorQuoteLength = 200;
 
+// What a slot's worker posts when it is done.
+constexpr unsigned kSourcePrepared = 1;
+constexpr unsigned kOutputFinished = 2;
+
+void RemovePrepared(const TBatchJob& job) {
+  if (job.Wav.Way != wav::TSourceWay::Direct && !job.Wav.PreparedSource.empty())
+    platform::RemoveFile(job.Wav.PreparedSource);
+}
+
 }  // namespace
 
 TBatchEngine::TBatchEngine(platform::IMainThreadQueue& queue, IBatchObserver& observer, TRunnerSetup setup, int maxJobs)
     : FQueue(queue),
       FObserver(observer),
       FSetup(std::move(setup)),
-      FSlots(static_cast<std::size_t>(std::max(1, maxJobs))) {}
+      FSlots(static_cast<std::size_t>(std::max(1, maxJobs))) {
+  FWindow = FQueue.CreateMessageWindow([this](unsigned message, std::uintptr_t slot) { OnMessage(message, slot); });
+}
 
 TBatchEngine::~TBatchEngine() {
+  FStop = true;
+  FWindow->Close();
   for (TSlot& slot : FSlots) {
+    if (slot.Worker.joinable()) slot.Worker.join();
     if (!slot.Busy) continue;
-    if (const auto& process = slot.Runner->Process()) process->Terminate(std::chrono::milliseconds(2000));
-    slot.Runner->StopWatching();
+    if (slot.Phase == TPhase::Converting) {
+      if (const auto& process = slot.Runner->Process()) process->Terminate(std::chrono::milliseconds(2000));
+      slot.Runner->StopWatching();
+    }
     // The converter may still write for a moment; what it leaves is a
     // leftover of ours, cleared when its output is planned again.
     const TBatchJob& job = FJobs[slot.Job];
     if (!job.TempOutput.empty()) platform::RemoveFile(job.TempOutput);
     if (!job.StandIn.empty()) platform::RemoveFile(job.StandIn);
+    RemovePrepared(job);
   }
+}
+
+void TBatchEngine::OnMessage(unsigned message, std::uintptr_t index) {
+  if (index >= FSlots.size()) return;
+  TSlot& slot = FSlots[index];
+  if (slot.Worker.joinable()) slot.Worker.join();
+  if (message == kSourcePrepared) SourcePrepared(slot);
+  if (message == kOutputFinished) OutputFinished(slot);
 }
 
 void TBatchEngine::Start(std::vector<TBatchJob> jobs) {
@@ -122,14 +150,49 @@ TProcessRunner& TBatchEngine::RunnerOf(TSlot& slot) {
 
 void TBatchEngine::StartJob(TSlot& slot, std::size_t index) {
   const TBatchJob& job = FJobs[index];
+  slot.Job = index;
+  slot.WroteError = false;
+  slot.FirstError.clear();
+  slot.Prepared = {};
+  FObserver.JobStarting(index, job);
+  slot.Busy = true;
+  slot.Order = FStartOrder++;
+  if (job.Wav.Way == wav::TSourceWay::Direct || job.Wav.PreparedSource.empty()) {
+    RunConverter(slot);
+    return;
+  }
+  slot.Phase = TPhase::Preparing;
+  const std::uintptr_t number = static_cast<std::uintptr_t>(&slot - FSlots.data());
+  slot.Worker = std::thread([this, &slot, &job, number] {
+    try {
+      slot.Prepared = wav::PrepareSource(job.Source, job.Wav, FStop);
+    } catch (const std::exception& error) {
+      slot.Prepared.Fault = error.what();
+    }
+    FWindow->Post(kSourcePrepared, number);
+  });
+}
+
+void TBatchEngine::SourcePrepared(TSlot& slot) {
+  const TBatchJob& job = FJobs[slot.Job];
+  if (FClosing || !slot.Prepared.Fault.empty()) {
+    TJobResult result;
+    result.Reason = FClosing ? "the conversion was stopped because Ratemill is closing"
+                             : "the source could not be prepared for the converter: " + slot.Prepared.Fault;
+    RemovePrepared(job);
+    EndJob(slot, std::move(result));
+    return;
+  }
+  RunConverter(slot);
+}
+
+void TBatchEngine::RunConverter(TSlot& slot) {
+  const TBatchJob& job = FJobs[slot.Job];
   TProcessRunner& runner = RunnerOf(slot);
   runner.SetApplicationName(job.ApplicationName);
   runner.SetCommandLine(job.CommandLine);
   runner.StartupInfo().Title = job.Title;
-  slot.Job = index;
-  slot.WroteError = false;
-  slot.FirstError.clear();
-  FObserver.JobStarting(index, job);
+  slot.Phase = TPhase::Converting;
   if (!job.StandIn.empty()) {
     // The converter cannot open the source under its own name. Without the
     // stand-in it would only say it cannot open a file, so this job ends
@@ -142,7 +205,7 @@ void TBatchEngine::StartJob(TSlot& slot, std::size_t index) {
       result.ExitCode = 1;
       result.Reason = std::string("no name the converter can open could be made for the source: ") + error.what();
       result.Note = job.NameNote;
-      FObserver.JobEnded(index, job, result);
+      EndJob(slot, std::move(result));
       return;
     }
   }
@@ -150,12 +213,13 @@ void TBatchEngine::StartJob(TSlot& slot, std::size_t index) {
     runner.Run();
   } catch (const std::exception& error) {
     FStartFailed = true;
+    slot.Busy = false;
+    slot.Phase = TPhase::Idle;
+    RemovePrepared(job);
     if (!job.StandIn.empty()) platform::RemoveFile(job.StandIn);
-    FObserver.JobStartFailed(index, job, error.what());
+    FObserver.JobStartFailed(slot.Job, job, error.what());
     return;
   }
-  slot.Busy = true;
-  slot.Order = FStartOrder++;
 }
 
 void TBatchEngine::Cancel() { FCancelRequested = true; }
@@ -163,8 +227,9 @@ void TBatchEngine::Cancel() { FCancelRequested = true; }
 void TBatchEngine::Close(std::chrono::milliseconds grace) {
   if (FClosing) return;
   FClosing = true;
+  FStop = true;
   for (TSlot& slot : FSlots) {
-    if (!slot.Busy) continue;
+    if (!slot.Busy || slot.Phase != TPhase::Converting) continue;
     if (const auto& process = slot.Runner->Process()) process->Terminate(grace);
   }
 }
@@ -213,9 +278,84 @@ std::string Oddities(const TWavFormat& format, const TBatchJob& job, const std::
   return text;
 }
 
+std::string DecibelText(double dbfs) {
+  if (std::isinf(dbfs)) return "-inf dBFS";
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.1f dBFS", dbfs);
+  return text;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// What the user should hear about the levels and the metadata of an
+// accepted output; empty when nothing.
+std::string LevelAndMetadataNotes(const TJobResult& result) {
+  std::vector<std::string> notes;
+  if (result.SourcePeakDbfs && *result.SourcePeakDbfs > 0.0) {
+    char gain[32];
+    std::snprintf(gain, sizeof gain, "%.1f dB", result.AddedAttenuationDb);
+    notes.push_back("the floating-point source peaks at " + DecibelText(*result.SourcePeakDbfs) +
+                    (result.AddedAttenuationDb > 0.0
+                         ? std::string(", attenuated by ") + gain + " to avoid clipping"
+                         : ", " + std::to_string(result.SourceClippedSamples) + " samples clipped"));
+  }
+  if (result.ClippedSamples > 0)
+    notes.push_back(std::to_string(result.ClippedSamples) + " samples of the output are at full scale");
+  if (!result.UnknownChunks.empty())
+    notes.push_back("unknown chunks copied unchanged: " + JoinNames(result.UnknownChunks));
+  std::string text;
+  for (const std::string& note : notes) text += (text.empty() ? "" : "; ") + note;
+  return text;
+}
+
+// The output's checks and completion, on the slot's worker: everything here
+// reads or writes the files, so the main thread never waits on them.
+TJobResult ConcludeOutput(const TBatchJob& job, TJobResult result, const wav::TPreparedSource& prepared,
+                          const std::string& firstError, bool wroteError) {
+  if (prepared.HasPeak) {
+    result.SourcePeakDbfs = prepared.PeakDbfs;
+    result.SourceClippedSamples = prepared.Clipped;
+    result.AddedAttenuationDb = prepared.AttenuationDb;
+  }
+  if (platform::FileKind(job.TempOutput) == platform::TFileKind::fkMissing) {
+    result.Reason = "the converter wrote no output file";
+  } else if (result.Format = ReadOutputFormat(job.TempOutput); !result.Format) {
+    result.Reason = "the converter's output has no readable WAV header";
+  } else if (std::string mismatch = FormatMismatch(*result.Format, job); !mismatch.empty()) {
+    result.Reason = std::move(mismatch);
+  } else if (wav::TOutputReport report = wav::FinishOutput(job.Source, job.TempOutput, job.Wav,
+                                                           static_cast<std::uint32_t>(job.Chosen.SampleRate));
+             !report.Fault.empty()) {
+    result.Reason = std::move(report.Fault);
+  } else {
+    result.Frames = report.Frames;
+    if (report.HasPeak) result.PeakDbfs = report.Peak.Dbfs;
+    result.ClippedSamples = report.Peak.Clipped;
+    result.CarriedChunks = std::move(report.Carried);
+    result.DroppedChunks = std::move(report.Dropped);
+    result.UnknownChunks = std::move(report.Unknown);
+    try {
+      platform::RenameFile(job.TempOutput, job.Output);
+      result.Accepted = true;
+      result.Warning = Oddities(*result.Format, job, firstError, wroteError);
+      if (std::string notes = LevelAndMetadataNotes(result); !notes.empty())
+        result.Warning += (result.Warning.empty() ? "" : "; ") + notes;
+      return result;
+    } catch (const std::exception& error) {
+      result.Reason = std::string("the output could not be put in place: ") + error.what();
+    }
+  }
+  platform::RemoveFile(job.TempOutput);
+  return result;
+}
+
 }  // namespace
 
-TJobResult TBatchEngine::Conclude(const TBatchJob& job, const TSlot& slot, std::uint32_t exitCode, int signal) {
+std::optional<TJobResult> TBatchEngine::Conclude(const TBatchJob& job, std::uint32_t exitCode, int signal) const {
   TJobResult result;
   result.ExitCode = exitCode;
   result.Signal = signal;
@@ -231,31 +371,45 @@ TJobResult TBatchEngine::Conclude(const TBatchJob& job, const TSlot& slot, std::
     result.Reason = "the converter was ended by signal " + std::to_string(signal);
   } else if (exitCode != 0) {
     result.Reason = "the converter ended with exit code " + std::to_string(exitCode);
-  } else if (platform::FileKind(job.TempOutput) == platform::TFileKind::fkMissing) {
-    result.Reason = "the converter wrote no output file";
-  } else if (result.Format = ReadOutputFormat(job.TempOutput); !result.Format) {
-    result.Reason = "the converter's output has no readable WAV header";
-  } else if (std::string mismatch = FormatMismatch(*result.Format, job); !mismatch.empty()) {
-    result.Reason = std::move(mismatch);
   } else {
-    try {
-      platform::RenameFile(job.TempOutput, job.Output);
-      result.Accepted = true;
-      result.Warning = Oddities(*result.Format, job, slot.FirstError, slot.WroteError);
-      return result;
-    } catch (const std::exception& error) {
-      result.Reason = std::string("the output could not be put in place: ") + error.what();
-    }
+    return std::nullopt;
   }
   platform::RemoveFile(job.TempOutput);
   return result;
 }
 
 void TBatchEngine::JobFinished(TSlot& slot, std::uint32_t exitCode, int signal) {
+  const TBatchJob& job = FJobs[slot.Job];
+  if (std::optional<TJobResult> result = Conclude(job, exitCode, signal)) {
+    EndJob(slot, std::move(*result));
+    return;
+  }
+  slot.Phase = TPhase::Finishing;
+  const std::uintptr_t number = static_cast<std::uintptr_t>(&slot - FSlots.data());
+  TJobResult start;
+  start.ExitCode = exitCode;
+  start.Signal = signal;
+  start.Note = job.NameNote;
+  slot.Worker = std::thread([this, &slot, &job, number, start] {
+    try {
+      slot.Finished = ConcludeOutput(job, start, slot.Prepared, slot.FirstError, slot.WroteError);
+    } catch (const std::exception& error) {
+      slot.Finished = start;
+      slot.Finished.Reason = std::string("the output could not be checked: ") + error.what();
+      platform::RemoveFile(job.TempOutput);
+    }
+    FWindow->Post(kOutputFinished, number);
+  });
+}
+
+void TBatchEngine::OutputFinished(TSlot& slot) { EndJob(slot, std::move(slot.Finished)); }
+
+void TBatchEngine::EndJob(TSlot& slot, TJobResult result) {
   const std::size_t index = slot.Job;
   slot.Busy = false;
+  slot.Phase = TPhase::Idle;
+  RemovePrepared(FJobs[index]);
   if (!FJobs[index].StandIn.empty()) platform::RemoveFile(FJobs[index].StandIn);
-  const TJobResult result = Conclude(FJobs[index], slot, exitCode, signal);
   FObserver.JobEnded(index, FJobs[index], result);
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/BatchJob.h"
 #include "platform/MainThreadQueue.h"
 #include "process/RunnerStartupInfo.h"
 #include "process/RunnerTypes.h"
+#include "wav/WavSource.h"
 
 namespace ratemill {
 
@@ -74,9 +78,20 @@ class TBatchEngine {
   int MaxJobs() const { return static_cast<int>(FSlots.size()); }
 
  private:
+  // Where a busy slot's job stands. A source that the converter cannot read
+  // is prepared first, and every output is checked and completed after the
+  // converter, both on a worker thread of the slot, since both read whole
+  // files that may be large.
+  enum class TPhase { Idle, Preparing, Converting, Finishing };
+
   struct TSlot {
     std::unique_ptr<TProcessRunner> Runner;
     bool Busy = false;
+    TPhase Phase = TPhase::Idle;
+    std::thread Worker;
+    // What the worker found, read on the main thread after joining it.
+    wav::TPreparedSource Prepared;
+    TJobResult Finished;
     std::size_t Job = 0;
     std::size_t Order = 0;  // start order, for `CurrentJobs`
     // The first line the converter wrote to its error output, if any.
@@ -88,11 +103,21 @@ class TBatchEngine {
   void DecideStartOrder();
   TProcessRunner& RunnerOf(TSlot& slot);
   void StartJob(TSlot& slot, std::size_t index);
+  void RunConverter(TSlot& slot);
+  void SourcePrepared(TSlot& slot);
   void JobFinished(TSlot& slot, std::uint32_t exitCode, int signal);
-  TJobResult Conclude(const TBatchJob& job, const TSlot& slot, std::uint32_t exitCode, int signal);
+  void OutputFinished(TSlot& slot);
+  // The job's end as the exit code and signal already tell it; the output
+  // is then looked at by `ConcludeOutput` on the slot's worker.
+  std::optional<TJobResult> Conclude(const TBatchJob& job, std::uint32_t exitCode, int signal) const;
+  void EndJob(TSlot& slot, TJobResult result);
+  void OnMessage(unsigned message, std::uintptr_t slot);
 
   platform::IMainThreadQueue& FQueue;
   IBatchObserver& FObserver;
+  std::shared_ptr<platform::IMessageWindow> FWindow;
+  // Ends the preparation of sources early when the engine closes.
+  std::atomic<bool> FStop{false};
   TRunnerSetup FSetup;
   std::vector<TSlot> FSlots;
   std::vector<TBatchJob> FJobs;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arguments/WavHeaderReader.h"
+#include "wav/WavJob.h"
 
 namespace ratemill {
 
@@ -42,6 +43,9 @@ struct TBatchJob {
   // The source's audio data size in bytes as planned; with several
   // converters at once the largest start first.
   std::uint64_t DataSize = 0;
+  // The source's audio as planning found it: how it reaches the converter
+  // and what its output is checked against and given.
+  wav::TWavJob Wav;
 };
 
 struct TJobResult {
@@ -61,6 +65,24 @@ struct TJobResult {
   // Not empty: something the user may want to know that is no fault, such
   // as the converter having been handed a stand-in name for a file.
   std::string Note;
+  // Read back from an accepted output: its frames, its loudest sample in
+  // dBFS (minus infinity for silence) and how many samples stand at full
+  // scale.
+  std::uint64_t Frames = 0;
+  std::optional<double> PeakDbfs;
+  std::uint64_t ClippedSamples = 0;
+  // A source decoded from floating point: its own peak in dBFS (above 0
+  // when it passes full scale), the samples clipped on the way, and the
+  // attenuation applied instead where that was asked for.
+  std::optional<double> SourcePeakDbfs;
+  std::uint64_t SourceClippedSamples = 0;
+  double AddedAttenuationDb = 0.0;
+  // The source's chunks: carried with the output (`LIST/INFO` names a
+  // list by its type), left out as stale or padding, and copied unchanged
+  // without being known.
+  std::vector<std::string> CarriedChunks;
+  std::vector<std::string> DroppedChunks;
+  std::vector<std::string> UnknownChunks;
 };
 
 // What a run tells its owner, always on the main thread and, for one job, in

@@ -11,6 +11,7 @@
 #include "batch/WholeOutput.h"
 #include "platform/ConverterNames.h"
 #include "platform/DirectorySearch.h"
+#include "wav/WavSource.h"
 
 namespace ratemill {
 
@@ -66,8 +67,10 @@ void AddNote(std::string& notes, const std::string& note) { notes += (notes.empt
 // source and temporary output that it might not be able to open: the real
 // names where the code page holds them, else the short forms, else ASCII
 // names beside the temporary output (the source as a link or copy there).
+// `sourceBesideTempOutput`: the source is a file of ours beside the
+// temporary output (a prepared source), reached through the same folder.
 TConverterPaths ConverterPaths(const std::string& source, const std::string& output, const std::string& tempOutput,
-                               const IBatchFiles& files) {
+                               const IBatchFiles& files, bool sourceBesideTempOutput) {
   TConverterPaths paths{source, tempOutput, {}, {}};
   const std::string folder = platform::ExtractFilePath(tempOutput);
   const std::optional<std::string> converterFolder = ConverterFolder(folder, files);
@@ -79,7 +82,10 @@ TConverterPaths ConverterPaths(const std::string& source, const std::string& out
       AddNote(paths.Note, "the converter wrote the output as " + paths.TempOutput);
     }
   }
-  if (!files.ConverterReceives(source)) {
+  if (sourceBesideTempOutput) {
+    // Our own file, named like the temporary output: reachable as that is.
+    if (converterFolder) paths.Source = *converterFolder + platform::ExtractFileName(source);
+  } else if (!files.ConverterReceives(source)) {
     if (std::string shortName = files.ConverterShortName(source); !shortName.empty()) {
       paths.Source = std::move(shortName);
       AddNote(paths.Note, "the converter read the source by its short name " + paths.Source);
@@ -115,15 +121,19 @@ T FragmentValue(std::string_view fragment, std::string_view option) {
 // The rate and bits that the output's name was made of: the source's own
 // where they are kept (what its header said, or the last header read when it
 // could not be read, as the name took it), the chosen ones otherwise.
-TWavFormat NamedFormat(const TPlanOptions& options, const TWavFormat& chosen, const TWavHeaderReader& header) {
+TWavFormat NamedFormat(const TPlanOptions& options, const TWavFormat& chosen, const TWavFormat& source) {
   const TArgumentFragments& fragments = options.Fragments;
-  const TWavFormat source = fragments.KeepRate || fragments.KeepBits ? header.LastFormat() : TWavFormat{};
   TWavFormat named;
   named.SampleRate = fragments.KeepRate ? source.SampleRate : chosen.SampleRate;
   named.BitsPerSample = fragments.KeepBits ? source.BitsPerSample : NumberOf<std::uint16_t>(options.BitsText);
   return named;
 }
 
+// The high-precision converter needs longer sources before it can convert
+// them to a higher rate.
+bool HighPrecision(const TPlanOptions& options) {
+  return options.Fragments.ConverterName.find("ssrc_hp") != std::string::npos;
+}
 // Gives an entry its output and everything that follows from the output's
 // name: the argument strings, the temporary file and what crashed runs left
 // for that name. Each output folder is listed once, however many outputs it
@@ -145,7 +155,14 @@ class TOutputNamer {
     entry.Job.TempOutput = files_.ConverterReceives(output)
                                ? TempOutputName(output, options_.ProcessId, index + 1)
                                : AsciiTempOutputName(output, options_.ProcessId, index + 1);
-    TConverterPaths paths = ConverterPaths(entry.Job.Source, output, entry.Job.TempOutput, files_);
+    // A source prepared for the converter (`wav::TSourceWay`) is read from
+    // a hidden file of ours beside the temporary output, whose name the
+    // converter can open whenever it can open the temporary output's.
+    wav::TWavJob& audio = entry.Job.Wav;
+    const bool prepared = audio.Way != wav::TSourceWay::Direct;
+    audio.PreparedSource = prepared ? StandInSourceName(entry.Job.TempOutput) : std::string();
+    TConverterPaths paths = ConverterPaths(prepared ? audio.PreparedSource : entry.Job.Source, output,
+                                           entry.Job.TempOutput, files_, prepared);
     entry.Job.StandIn = std::move(paths.StandIn);
     entry.Job.NameNote = std::move(paths.Note);
     entry.Arguments = ComposeArguments(options_.Fragments, paths.Source, paths.TempOutput);
@@ -247,20 +264,56 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, c
       continue;
     }
 
-    const std::string folder = OutputFolderOf(sourceEntry, options.Layout, options.OutputFolder);
-    const std::string output = MakeOutputPath(source, folder, options.Fragments, options.BitsText, header);
-    if (const TWavHeaderFault fault = header.TakeFault(); fault != TWavHeaderFault::None)
-      entry.HeaderProblem = WavHeaderFaultText(fault);
     entry.Job.Chosen.SampleRate = chosenRate;
     entry.Job.Chosen.BitsPerSample = chosenBits;
-    entry.Job.Named = NamedFormat(options, entry.Job.Chosen, header);
-    if (facts.Size > TWavHeaderReader::HeaderSize) entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
+    const wav::TSourcePlan audio = kind == platform::TFileKind::fkRegular
+                                       ? wav::PlanSource(source, static_cast<std::uint32_t>(std::max(0, chosenRate)),
+                                                         chosenBits, HighPrecision(options))
+                                       : wav::TSourcePlan{};
+    if (!audio.SkipReason.empty()) {
+      entry.SkipReason = "it cannot be converted: " + audio.SkipReason;
+      plan.push_back(std::move(entry));
+      continue;
+    }
+
+    const std::string folder = OutputFolderOf(sourceEntry, options.Layout, options.OutputFolder);
+    std::string output = MakeOutputPath(source, folder, options.Fragments, options.BitsText, header);
+    if (const TWavHeaderFault fault = header.TakeFault(); fault != TWavHeaderFault::None && !audio.Known)
+      entry.HeaderProblem = WavHeaderFaultText(fault);
+    // A source whose chunks were walked is named after what the converter
+    // really writes from it, wherever its header stands.
+    TWavFormat sourceFormat = header.LastFormat();
+    const bool keeps = options.Fragments.KeepRate || options.Fragments.KeepBits;
+    if (audio.Known) {
+      sourceFormat.SampleRate = static_cast<std::int32_t>(audio.OutputRate);
+      sourceFormat.BitsPerSample = audio.OutputBits;
+      if (keeps) output = MakeOutputPathFor(source, folder, options.Fragments, options.BitsText, sourceFormat);
+    }
+    entry.Job.Named = NamedFormat(options, entry.Job.Chosen, keeps ? sourceFormat : TWavFormat{});
+    if (audio.Known) {
+      entry.DataSize = audio.Info.DataSize;
+    } else if (facts.Size > TWavHeaderReader::HeaderSize) {
+      entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
+    }
     entry.Job.DataSize = entry.DataSize;
     entry.OutputExists = files.Kind(output) == platform::TFileKind::fkRegular;
     const auto [same, first] = lastWithOutput.try_emplace(output, static_cast<int>(plan.size()));
     if (!first) {
       entry.SameOutputBefore = same->second;
       same->second = static_cast<int>(plan.size());
+    }
+    wav::TWavJob& wavJob = entry.Job.Wav;
+    wavJob.Known = audio.Known;
+    wavJob.SourceRate = audio.Info.Rate;
+    wavJob.Channels = audio.Info.Channels;
+    wavJob.SourceFrames = audio.Info.Frames();
+    wavJob.CopyMetadata = options.CopyMetadata;
+    wavJob.RaiseAttenuation = options.RaiseFloatAttenuation;
+    // Only the captured way has a hidden file beside the output in which to
+    // prepare a source; the old batch way hands every source on as it is.
+    if (options.WholeOutputs) {
+      wavJob.Way = audio.Way;
+      wavJob.PadToFrames = audio.PadToFrames;
     }
     namer.Name(entry, output, plan.size());
     plan.push_back(std::move(entry));

@@ -60,6 +60,11 @@ struct TPlanOptions {
   // same files (see `TBatchJob::StandIn`).
   bool WholeOutputs = false;
   std::uint32_t ProcessId = 0;  // ours, for the temporary names
+  // The source's metadata chunks go with the output (captured way only).
+  bool CopyMetadata = true;
+  // A floating-point source past full scale is attenuated to full scale
+  // instead of clipped.
+  bool RaiseFloatAttenuation = false;
   // The outputs of the same run that an earlier plan names (a long list is
   // planned in parts): an entry naming one of them is a later source of a
   // clash, as if that earlier entry stood in this plan. Null: none.
@@ -75,7 +80,9 @@ struct TPlannedEntry {
   bool OutputExists = false;
   // The nearest earlier entry with the same output, or -1.
   int SameOutputBefore = -1;
-  // Not empty: the source is no regular file and is never handed on.
+  // Not empty: the source is no regular file, or a file that the converter
+  // cannot convert (no WAV, compressed audio, no data, a broken header, a
+  // format it cannot write), and is never handed on.
   std::string SkipReason;
   // The source's audio data size in bytes, which weighs the file in the
   // run's progress: the size of a regular source less a canonical header; 0
@@ -86,9 +93,9 @@ struct TPlannedEntry {
   std::string HeaderProblem;
 };
 
-// The run's plan, one entry per list entry in list order. Reads the header of
-// a regular source when the rate or the bits are kept, and nothing of any
-// other source.
+// The run's plan, one entry per list entry in list order. Walks the chunks
+// of every regular source (and reads its canonical header when the rate or
+// the bits are kept), and reads nothing of any other source.
 std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, const TPlanOptions& options,
                                      const IBatchFiles& files, TWavHeaderReader& header);
 // The same for files that were each added on their own.

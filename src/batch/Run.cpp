@@ -207,6 +207,8 @@ void TRun::TState::Plan() {
   options.Layout = Settings.Layout;
   options.SkipExisting = Settings.SkipExisting;
   options.EarlierOutputs = Options.EarlierOutputs;
+  options.CopyMetadata = Settings.CopyMetadata;
+  options.RaiseFloatAttenuation = Settings.RaiseFloatAttenuation;
   const TSystemBatchFiles files;
   Planned = PlanBatch(Sources, options, files, WavHeader());
   // Sources that would write one output are settled before anything else is
@@ -522,6 +524,14 @@ void TRun::TState::JobEnded(std::size_t index, const TBatchJob&, const TJobResul
   outcome.Signal = result.Signal;
   outcome.Seconds = std::chrono::duration<double>(Clock::now() - JobStart[index]).count();
   outcome.Format = result.Format;
+  outcome.PeakDbfs = result.PeakDbfs;
+  outcome.ClippedSamples = result.ClippedSamples;
+  outcome.SourcePeakDbfs = result.SourcePeakDbfs;
+  outcome.SourceClippedSamples = result.SourceClippedSamples;
+  outcome.AddedAttenuationDb = result.AddedAttenuationDb;
+  outcome.CarriedChunks = result.CarriedChunks;
+  outcome.DroppedChunks = result.DroppedChunks;
+  outcome.UnknownChunks = result.UnknownChunks;
   RunProgress.FileEnded(index);
   Settle(outcome, std::exchange(Blocks[index], TFileLines{}));
   View.ProgressChanged(Progress());

@@ -104,7 +104,7 @@ struct TRunOptions {
 // Why a file was skipped.
 enum class TSkipCause {
   None,
-  NotConvertible,  // the source is no regular file (`TPlannedEntry::SkipReason`)
+  NotConvertible,  // no regular file, or one the converter cannot convert (`TPlannedEntry::SkipReason`)
   OutputExists,    // the output exists and is not to be replaced, or is kept whole (`SkipExisting`)
   Clash,           // an earlier source of the run writes the same output
 };
@@ -128,6 +128,18 @@ struct TFileOutcome {
   double Seconds = 0;
   // Rate, bits and channels read back from the written output.
   std::optional<TWavFormat> Format;
+  // The output's peak in dBFS (minus infinity for silence) and its samples
+  // at full scale; a floating-point source's own peak and what was done
+  // about it; the source's chunks carried, dropped and copied unknown (see
+  // `TJobResult`).
+  std::optional<double> PeakDbfs;
+  std::uint64_t ClippedSamples = 0;
+  std::optional<double> SourcePeakDbfs;
+  std::uint64_t SourceClippedSamples = 0;
+  double AddedAttenuationDb = 0.0;
+  std::vector<std::string> CarriedChunks;
+  std::vector<std::string> DroppedChunks;
+  std::vector<std::string> UnknownChunks;
 };
 
 // The lines a converter wrote for one file.

@@ -26,7 +26,8 @@ std::string StandInSourceName(const std::string& tempOutput);
 
 // True when `name` (a bare file name) is a temporary file of ours for the
 // output named `outputName`, from any run: a temporary output in either
-// form, or a stand-in for a source.
+// form, or a source handed to the converter beside one (a stand-in for a
+// name it cannot open, or a source prepared for it).
 bool IsTempOutputOf(const std::string& name, const std::string& outputName);
 
 // The output name whose temporary file of ours `name` is, from any run;

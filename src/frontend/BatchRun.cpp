@@ -211,8 +211,12 @@ void TMainForm::TBatchRun::FileProgress(std::size_t entry, int percent) {
 
 void TMainForm::TBatchRun::FileEnded(const TFileOutcome& outcome, const TFileLines& held) {
   const std::size_t entry = outcome.Entry;
-  if (TRunStatusModel* table = Table())
+  if (TRunStatusModel* table = Table()) {
     table->SetEnded(entry, outcome.State, outcome.Reason, outcome.Warning, outcome.Format, Clock::now());
+    if (outcome.State == TFileState::Done)
+      table->SetLevelAndMetadata(entry, outcome.PeakDbfs, outcome.ClippedSamples, outcome.CarriedChunks,
+                                 outcome.DroppedChunks, outcome.UnknownChunks);
+  }
   if (outcome.SkipCause == TSkipCause::NotConvertible || outcome.SkipCause == TSkipCause::Clash) {
     if (F.FConsoleOutputForm == nullptr) return;
     MarkErrorBlock(entry);

@@ -107,7 +107,10 @@ void TMainForm::CreateControls() {
   NoiseComboBox = Place(new QComboBox(GroupOptions), 10, 86, 100, 21);
   NoiseComboBox->addItems({"default", "0", "1", "2"});
   CheckTwoPass = Place(new QCheckBox(GroupOptions), 162, 72, 286, 17);
-  CheckNormalize = Place(new QCheckBox(GroupOptions), 162, 92, 286, 17);
+  CheckNormalize = Place(new QCheckBox(GroupOptions), 162, 92, 140, 17);
+  // Shown only where the high-precision converter is there to be used.
+  HPCheckbox = Place(new QCheckBox(GroupOptions), 306, 92, 140, 17);
+  HPCheckbox->setVisible(false);
 
   GroupDither = Place(new QGroupBox(GroupOptions), 10, 116, 436, 118);
   Dither0Option = Place(new QRadioButton("no", GroupDither), 10, 24, 410, 17);
@@ -136,8 +139,8 @@ void TMainForm::CreateControls() {
   ConcurrentJobsSpinBox = Place(new QSpinBox(GroupOptions), 192, 322, 54, 21);
   ConcurrentJobsSpinBox->setRange(kMinConcurrentJobs, kMaxConcurrentJobs);
   ConcurrentJobsSpinBox->setValue(DefaultConcurrentJobs());
-  HPCheckbox = Place(new QCheckBox(GroupOptions), 254, 324, 192, 17);
-  HPCheckbox->setVisible(false);
+  CopyMetadataCheckBox = Place(new QCheckBox(GroupOptions), 254, 324, 192, 17);
+  CopyMetadataCheckBox->setChecked(true);
 
   // Lower group: the source files and the output folder. The list gave the
   // options group the room of its last row; the controls below it stay put.

@@ -177,6 +177,8 @@ class TMainForm : public QMainWindow {
   QComboBox* NoiseComboBox = nullptr;
   QCheckBox* CheckTwoPass = nullptr;
   QCheckBox* CheckNormalize = nullptr;
+  // The sources' tags, broadcast and marker chunks go with the outputs.
+  QCheckBox* CopyMetadataCheckBox = nullptr;
   QGroupBox* GroupDither = nullptr;
   QRadioButton* Dither0Option = nullptr;
   QRadioButton* Dither1Option = nullptr;

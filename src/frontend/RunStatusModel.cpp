@@ -1,9 +1,11 @@
 #include "frontend/RunStatusModel.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/FileSystem.h"
 
@@ -16,6 +18,13 @@ constexpr int kClockIntervalMs = 1000;
 
 // A path's bytes as text the table can show. What cannot be decoded shows as
 // a replacement character; the row keeps the bytes themselves.
+// Chunk names as the table lists them; a chunk's id may hold a blank.
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 QString Rendering(const std::string& bytes) {
   return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -76,6 +85,18 @@ void TRunStatusModel::SetEnded(std::size_t row, TFileState state, const std::str
   r.Warning = warning;
   r.Format = format;
   if (state == TFileState::Done) r.Percent = 100;
+  Changed(row);
+}
+
+void TRunStatusModel::SetLevelAndMetadata(std::size_t row, std::optional<double> peakDbfs, std::uint64_t clipped,
+                                          std::vector<std::string> carried, std::vector<std::string> dropped,
+                                          std::vector<std::string> unknown) {
+  TRow& r = FRows.at(row);
+  r.PeakDbfs = peakDbfs;
+  r.Clipped = clipped;
+  r.Carried = std::move(carried);
+  r.Dropped = std::move(dropped);
+  r.Unknown = std::move(unknown);
   Changed(row);
 }
 
@@ -154,6 +175,21 @@ QString TRunStatusModel::DisplayText(const TRow& row, int column) const {
     case colResult:
       if (!row.Format) return QString();
       return QString::fromStdString(FTexts.Format).arg(row.Format->SampleRate).arg(row.Format->BitsPerSample);
+    case colLevel: {
+      if (!row.PeakDbfs) return QString();
+      QString text =
+          std::isinf(*row.PeakDbfs) ? QString("-inf dBFS") : QString("%1 dBFS").arg(*row.PeakDbfs, 0, 'f', 1);
+      if (row.Clipped != 0)
+        text += ", " + QString::fromStdString(FTexts.Clipped).arg(static_cast<qulonglong>(row.Clipped));
+      return text;
+    }
+    case colMetadata: {
+      QStringList parts;
+      if (!row.Carried.empty()) parts << Rendering(JoinNames(row.Carried));
+      if (!row.Dropped.empty()) parts << QString::fromStdString(FTexts.Dropped).arg(Rendering(JoinNames(row.Dropped)));
+      if (!row.Unknown.empty()) parts << QString::fromStdString(FTexts.Unknown).arg(Rendering(JoinNames(row.Unknown)));
+      return parts.join("; ");
+    }
     case colNote: return Rendering(row.Note);
     default: return QString();
   }

@@ -18,10 +18,16 @@ namespace ratemill {
 // The captions of the run's status table, translatable. In `Format`, "%1"
 // stands for the rate and "%2" for the bits.
 struct TRunStatusTexts {
-  std::array<std::string, 6> Columns = {"Datei", "Status", "Fortschritt", "Zeit", "Ergebnis", "Hinweis"};
+  std::array<std::string, 8> Columns = {"Datei",    "Status", "Fortschritt", "Zeit",
+                                        "Ergebnis", "Pegel",  "Metadaten",   "Hinweis"};
   // In the order of `TFileState`.
   std::array<std::string, 6> States = {"wartet", "läuft", "fertig", "fehlgeschlagen", "übersprungen", "abgebrochen"};
   std::string Format = "%1 Hz, %2 Bit";
+  // "%1" stands for the number of samples at full scale, or for the names
+  // of the chunks left out or copied without being known.
+  std::string Clipped = "%1 übersteuert";
+  std::string Dropped = "verworfen: %1";
+  std::string Unknown = "unbekannt, kopiert: %1";
 };
 
 // One row per file of a run: where it stands, how far it got, how long it
@@ -35,7 +41,7 @@ class TRunStatusModel : public QAbstractTableModel {
  public:
   using Clock = std::chrono::steady_clock;
 
-  enum TColumn { colFile, colState, colProgress, colTime, colResult, colNote, kColumnCount };
+  enum TColumn { colFile, colState, colProgress, colTime, colResult, colLevel, colMetadata, colNote, kColumnCount };
 
   struct TRow {
     // The path as the file system has it; the table shows a rendering.
@@ -46,6 +52,12 @@ class TRunStatusModel : public QAbstractTableModel {
     // Set when the file's conversion has ended.
     std::optional<std::chrono::seconds> Elapsed;
     std::optional<TWavFormat> Format;
+    // Read back from the output: its peak in dBFS and its samples at full
+    // scale; and the source's chunks carried with it, left out, or copied
+    // without being known.
+    std::optional<double> PeakDbfs;
+    std::uint64_t Clipped = 0;
+    std::vector<std::string> Carried, Dropped, Unknown;
     // The reason of a failure or skip, or the warning of a file done.
     std::string Note;
     bool Warning = false;
@@ -70,6 +82,10 @@ class TRunStatusModel : public QAbstractTableModel {
   // or not. A running file's elapsed time stops here.
   void SetEnded(std::size_t row, TFileState state, const std::string& note, bool warning,
                 const std::optional<TWavFormat>& format, Clock::time_point now);
+  // What the output's check found and what became of the source's chunks.
+  void SetLevelAndMetadata(std::size_t row, std::optional<double> peakDbfs, std::uint64_t clipped,
+                           std::vector<std::string> carried, std::vector<std::string> dropped,
+                           std::vector<std::string> unknown);
   // The first line of the file's block in a pane; later calls keep the first.
   void SetInfoLine(std::size_t row, std::size_t line);
   void SetErrorLine(std::size_t row, std::size_t line);

@@ -57,6 +57,7 @@ void TMainForm::ApplyLanguage() {
   CheckFast->setText(text(TTextId::CheckFast));
   CheckTwoPass->setText(text(TTextId::CheckTwoPass));
   CheckNormalize->setText(text(TTextId::CheckNormalize));
+  CopyMetadataCheckBox->setText(text(TTextId::CopyMetadataCheckBox));
   GroupDither->setTitle(text(TTextId::GroupDither));
   StartButton->setText(text(TTextId::StartButton));
   TempFileCheckBox->setText(text(TTextId::TempFileCheckBox));
@@ -108,8 +109,8 @@ void TMainForm::ApplyLanguage() {
   FMsgClashSkipReason = ReadWindowText(file, TTextId::ClashSkipReason);
   FMsgResumeQuery = ReadWindowText(file, TTextId::ResumeQuery);
 
-  const TTextId columns[] = {TTextId::ColumnFile, TTextId::ColumnState,  TTextId::ColumnProgress,
-                             TTextId::ColumnTime, TTextId::ColumnResult, TTextId::ColumnNote};
+  const TTextId columns[] = {TTextId::ColumnFile,   TTextId::ColumnState, TTextId::ColumnProgress, TTextId::ColumnTime,
+                             TTextId::ColumnResult, TTextId::ColumnLevel, TTextId::ColumnMetadata, TTextId::ColumnNote};
   const TTextId states[] = {TTextId::StateWaiting, TTextId::StateRunning, TTextId::StateDone,
                             TTextId::StateFailed,  TTextId::StateSkipped, TTextId::StateCancelled};
   for (std::size_t i = 0; i < FRunStatusTexts.Columns.size(); ++i)
@@ -117,6 +118,9 @@ void TMainForm::ApplyLanguage() {
   for (std::size_t i = 0; i < FRunStatusTexts.States.size(); ++i)
     FRunStatusTexts.States[i] = ReadWindowText(file, states[i]);
   FRunStatusTexts.Format = ReadWindowText(file, TTextId::ResultFormat);
+  FRunStatusTexts.Clipped = ReadWindowText(file, TTextId::LevelClipped);
+  FRunStatusTexts.Dropped = ReadWindowText(file, TTextId::MetadataDropped);
+  FRunStatusTexts.Unknown = ReadWindowText(file, TTextId::MetadataUnknown);
   FRunStatusTableName = ReadWindowText(file, TTextId::StatusTableName);
   RunProgressBar->setAccessibleName(
       QString::fromStdString(FRunStatusTexts.Columns[static_cast<std::size_t>(TRunStatusModel::colProgress)]));

@@ -157,6 +157,15 @@ std::array<TTextRow, kTextCount> BuildCatalogue() {
        "Einstellungen dieses Laufs wieder in die Liste aufgenommen werden?",
        "Ratemill wurde während eines Laufs beendet: %1 von %2 Dateien wurden nicht konvertiert. Sollen sie mit den "
        "Einstellungen dieses Laufs wieder in die Liste aufgenommen werden?"},
+      {78, "CopyMetadataCheckBox", kMain, "CopyMetadataCheckBox", kMain, "CopyMetadataCheckBox",
+       "&Metadaten übernehmen", "&Metadaten übernehmen"},
+      {79, "ColumnLevel", kConsole, "ColumnLevel", kConsole, "ColumnLevel", "Pegel", "Pegel"},
+      {80, "ColumnMetadata", kConsole, "ColumnMetadata", kConsole, "ColumnMetadata", "Metadaten", "Metadaten"},
+      {81, "LevelClipped", kConsole, "LevelClipped", kConsole, "LevelClipped", "%1 übersteuert", "%1 übersteuert"},
+      {82, "MetadataDropped", kConsole, "MetadataDropped", kConsole, "MetadataDropped", "verworfen: %1",
+       "verworfen: %1"},
+      {83, "MetadataUnknown", kConsole, "MetadataUnknown", kConsole, "MetadataUnknown", "unbekannt, kopiert: %1",
+       "unbekannt, kopiert: %1"},
   }};
 }
 

@@ -91,10 +91,16 @@ enum class TTextId : int {
   ClashQuery,
   ClashSkipReason,
   ResumeQuery,
+  CopyMetadataCheckBox,
+  ColumnLevel,
+  ColumnMetadata,
+  LevelClipped,
+  MetadataDropped,
+  MetadataUnknown,
 };
 
 // Follows the last id, so that a new text cannot be forgotten here.
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TTextId::ResumeQuery) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TTextId::MetadataUnknown) + 1;
 
 // One translatable text. The editor reads and writes `Section`/`Key`; the
 // window that shows the text reads `WindowSection`/`WindowKey`. Both pairs

@@ -44,6 +44,7 @@ TRunSettings TMainForm::RunSettings() const {
   settings.Attenuation = AttenuateDBEdit->text().toStdString();
   settings.TwoPass = CheckTwoPass->isChecked();
   settings.Normalize = CheckNormalize->isChecked();
+  settings.CopyMetadata = CopyMetadataCheckBox->isChecked();
   settings.Dither = DitherIndex();
   settings.Fast = CheckFast->isChecked();
   settings.TempFile = TempFileCheckBox->isChecked();
@@ -71,6 +72,7 @@ void TMainForm::ApplyRunSettings(const TRunSettings& settings) {
 
   CheckTwoPass->setChecked(settings.TwoPass);
   CheckNormalize->setChecked(settings.Normalize);
+  CopyMetadataCheckBox->setChecked(settings.CopyMetadata);
   CheckFast->setChecked(settings.Fast);
   SetDitherIndex(settings.Dither);
   SetTargetDirectory(settings.OutputFolder);

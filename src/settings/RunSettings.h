@@ -45,6 +45,12 @@ struct TRunSettings {
   TOutputLayout Layout = TOutputLayout::kFolder;
   // An output that exists and is whole is kept and its source skipped.
   bool SkipExisting = false;
+  // The source's metadata (tags, broadcast and marker chunks, rescaled to
+  // the new rate) goes with the output.
+  bool CopyMetadata = true;
+  // A floating-point source past full scale is attenuated to full scale for
+  // the converter instead of being clipped; either way its peak is told.
+  bool RaiseFloatAttenuation = false;
 };
 
 }  // namespace ratemill

@@ -76,6 +76,8 @@ TRunSettings LoadRunSettings(const std::string& path) {
   // output folder, as files of older versions do.
   settings.Layout = OutputLayoutOfIndex(file.ReadInteger(kSection, "Ausgabeablage", 0));
   settings.SkipExisting = file.ReadBool(kSection, "VorhandeneUeberspringen", false);
+  // Files of older versions lack the key: the metadata goes with the outputs.
+  settings.CopyMetadata = file.ReadBool(kSection, "Metadaten", true);
   return settings;
 }
 
@@ -101,6 +103,7 @@ void SaveRunSettings(const std::string& path, const TRunSettings& settings) {
   file.WriteInteger(kSection, "GleichzeitigeKonvertierungen", settings.ConcurrentJobs);
   file.WriteInteger(kSection, "Ausgabeablage", OutputLayoutIndex(settings.Layout));
   file.WriteBool(kSection, "VorhandeneUeberspringen", settings.SkipExisting);
+  file.WriteBool(kSection, "Metadaten", settings.CopyMetadata);
   file.UpdateFile();
 }
 

@@ -307,7 +307,7 @@ void InfoFormTest::debugModeRunShowsCommandsAndConvertsNothing() {
     QTest::mouseClick(windows.Main->InfoButton, Qt::LeftButton);
   };
   auto addSource = [&](const std::string& name) {
-    test::WriteWav(sources / name, 44100, 16, 2, 441);
+    test::WriteWav(sources / name, 44100, 16, 2, 10000);
     windows.Main->FileList->addItem(QString::fromStdString(sources / name));
   };
 

@@ -56,8 +56,10 @@ TEST(BatchPlan, ChosenAndNamedFormats) {
       {"both chosen", 48000, 24, 16, {48000, 24}, {48000, 24}, "a_48-24.wav"},
       {"rate kept", 0, 16, 24, {0, 16}, {44100, 16}, "a_44-16.wav"},
       {"bits kept", 96000, 0, 24, {96000, 0}, {96000, 24}, "a_96-24.wav"},
-      // The real converter writes 16 bits here; the name says 8.
-      {"8 bits kept", 96000, 0, 8, {96000, 0}, {96000, 8}, "a_96-8.wav"},
+      // The converter writes 16 bits from 8 and 24 from 32 where the bits
+      // are kept: the name says what the output gets.
+      {"8 bits kept", 96000, 0, 8, {96000, 0}, {96000, 16}, "a_96-16.wav"},
+      {"32 bits kept", 96000, 0, 32, {96000, 0}, {96000, 24}, "a_96-24.wav"},
       {"both kept", 0, 0, 16, {0, 0}, {44100, 16}, "a_44-16.wav"},
   };
   for (const TCase& c : cases) {
@@ -84,9 +86,10 @@ TEST(BatchPlan, ChosenAndNamedFormats) {
   }
 }
 
-// A source whose header cannot be read is named after the last header read;
-// what the name says is then that header's format, as the name is.
-TEST(BatchPlan, NamedFollowsTheNameWhenAHeaderCannotBeRead) {
+// A source that is no WAV file (here the first four bytes of one) is refused
+// at planning with its reason, before any converter starts; the sources
+// around it are planned as ever.
+TEST(BatchPlan, ASourceThatIsNoWavIsRefusedAtPlanning) {
   test::TTempDir dir;
   test::WriteWav(dir / "a.wav", 22050, 8, 1, 10);
   test::WriteFile(dir / "b.wav", "RIFF");
@@ -99,12 +102,11 @@ TEST(BatchPlan, NamedFollowsTheNameWhenAHeaderCannotBeRead) {
   TWavHeaderReader header;
   const auto plan = PlanBatch({dir / "a.wav", dir / "b.wav"}, options, TSystemBatchFiles(), header);
   ASSERT_EQ(plan.size(), 2u);
-  EXPECT_EQ(plan[1].Job.Output, dir / "b_22-8.wav");
-  EXPECT_FALSE(plan[1].HeaderProblem.empty());
-  EXPECT_EQ(plan[1].Job.Named.SampleRate, 22050);
-  EXPECT_EQ(plan[1].Job.Named.BitsPerSample, 8);
-  EXPECT_EQ(plan[1].Job.Chosen.SampleRate, 0);
-  EXPECT_EQ(plan[1].Job.Chosen.BitsPerSample, 0);
+  EXPECT_EQ(plan[0].Job.Output, dir / "a_22-16.wav");
+  EXPECT_TRUE(plan[0].SkipReason.empty());
+  EXPECT_NE(plan[1].SkipReason.find("not a WAV file"), std::string::npos) << plan[1].SkipReason;
+  EXPECT_TRUE(plan[1].Job.Output.empty());
+  EXPECT_TRUE(plan[1].Arguments.empty());
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ class Run : public ::testing::Test {
 
   std::string Source(const std::string& name, std::uint32_t rate = 44100) {
     const std::string path = Sources / name;
-    test::WriteWav(path, rate, 16, 2, 441);
+    test::WriteWav(path, rate, 16, 2, 10000);
     return path;
   }
   std::string Output(const std::string& stem) const { return Outputs / (stem + "_48-24.wav"); }

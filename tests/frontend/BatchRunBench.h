@@ -94,6 +94,7 @@ class TBench {
     Form->CheckTwoPass->setChecked(false);
     Form->CheckNormalize->setChecked(false);
     Form->CheckFast->setChecked(false);
+    Form->CopyMetadataCheckBox->setChecked(true);
     Form->TempFileCheckBox->setChecked(false);
     Form->UseOldBatchModeCheckbox->setChecked(false);
     Form->PrioComboBox->setCurrentIndex(1);
@@ -115,7 +116,7 @@ class TBench {
   // Writes a WAV source and lists it.
   std::string AddSource(const std::string& name, std::uint32_t rate = 44100, std::uint16_t bits = 16) {
     const std::string path = Sources / name;
-    if (!Exists(path)) test::WriteWav(path, rate, bits, 2, 441);
+    if (!Exists(path)) test::WriteWav(path, rate, bits, 2, 10000);
     Form->FileList->addItem(QString::fromStdString(path));
     return path;
   }

@@ -160,7 +160,7 @@ void BatchRunPosixTest::realConversionThroughTheSoxWrapper() {
   bench.Form->ComboBits->setCurrentIndex(bitsIndex);
   const std::string source = bench.Sources / "a.wav";
   test::WriteWav(source, static_cast<std::uint32_t>(sourceRate), static_cast<std::uint16_t>(sourceBits), 2,
-                 static_cast<std::uint64_t>(sourceRate) / 10);
+                 static_cast<std::uint64_t>(sourceRate) / 5);
   bench.Form->FileList->addItem(QString::fromStdString(source));
   bench.Form->TargetDirectoryEdit->setText(QString::fromStdString(bench.Outputs.Path()));
   bench.Start();
@@ -171,8 +171,9 @@ void BatchRunPosixTest::realConversionThroughTheSoxWrapper() {
   QCOMPARE(format->Rate, static_cast<std::uint32_t>(rate));
   QCOMPARE(format->Bits, static_cast<std::uint16_t>(bits));
   QCOMPARE(format->Channels, std::uint16_t{2});
-  // A tenth of a second of sound, at the new rate.
-  QCOMPARE(format->DataSize, static_cast<std::uint32_t>(rate / 10 * 2 * (bits / 8)));
+  // A fifth of a second of sound, at the new rate: long enough that no
+  // silence is added for the converter.
+  QCOMPARE(format->DataSize, static_cast<std::uint32_t>(rate / 5 * 2 * (bits / 8)));
   QVERIFY(bench.ListEntries().empty());
   bench.CheckIdle();
 }

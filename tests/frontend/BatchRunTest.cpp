@@ -14,11 +14,13 @@
 #include <optional>
 
 #include "BatchRunBench.h"
+#include "WavBuilder.h"
 #include "batch/WholeOutput.h"
 #include "frontend/BatchRun.h"
 #include "frontend/FilenameEdit.h"
 #include "platform/ConverterNames.h"
 #include "platform/FileSystem.h"
+#include "wav/WavFile.h"
 
 using namespace ratemill;
 using namespace ratemill::test;
@@ -75,6 +77,7 @@ class BatchRunTest : public QObject {
   void progressRisesAndTheTimeLeftFalls();
   void selectingARowShowsTheFilesBlock();
   void selectingARowWhoseBlockWasDroppedShowsTheTop();
+  void metadataOptionAndTheRowsLevelAndChunks();
 };
 
 void BatchRunTest::captureModeConvertsEveryFileIntoTheTypedFolder() {
@@ -590,7 +593,7 @@ void BatchRunTest::errorHeaders() {
   TBench bench;
   std::map<std::string, std::string> sources;
   for (const char* name : {"a", "b"}) sources[name] = bench.Sources / (std::string(name) + ".wav");
-  for (const auto& [name, path] : sources) test::WriteWav(path, 44100, 16, 2, 441);
+  for (const auto& [name, path] : sources) test::WriteWav(path, 44100, 16, 2, 10000);
 
   // Each converter start takes the next error text, set just before it starts.
   std::vector<std::string> errorTexts;
@@ -1047,6 +1050,45 @@ void BatchRunTest::selectingARowWhoseBlockWasDroppedShowsTheTop() {
   bench.Console->RunStatusView->selectRow(0);
   const std::string top = TopLine(bench.Console->InfoMemo);
   QVERIFY2(top.rfind("[... ", 0) == 0 && top.find("earlier lines dropped") != std::string::npos, top.c_str());
+}
+
+// The box "Metadaten übernehmen" decides whether a source's chunks go with
+// its output; the file's row shows the output's level and what became of
+// each chunk, a chunk the program does not know as a warning.
+void BatchRunTest::metadataOptionAndTheRowsLevelAndChunks() {
+  for (const bool copy : {true, false}) {
+    TBench bench;
+    test::TWavSpec spec;
+    spec.Data = test::SineData(1, 16, 2, 10000, 44100);
+    spec.Before = {{"bext", std::string(602, '\0')}, {"fact", std::string(4, '\0')}};
+    spec.After = {{"abcd", "unknown"}};
+    const std::string source = bench.Sources / "tagged.wav";
+    test::WriteFile(source, test::BuildWav(spec));
+    bench.Form->FileList->addItem(QString::fromStdString(source));
+    bench.Form->TargetDirectoryEdit->setText(QString::fromStdString(bench.Outputs.Path()));
+    bench.Form->CopyMetadataCheckBox->setChecked(copy);
+    bench.Start();
+
+    TRunStatusModel& model = *bench.Console->RunStatus;
+    model.Flush();
+    auto cell = [&](int column) { return model.data(model.index(0, column)).toString(); };
+    QCOMPARE(bench.RowView(0).State, std::string("fertig"));
+    // The stand-in writes a sine at half scale.
+    QCOMPARE(cell(TRunStatusModel::colLevel), QString("-6.0 dBFS"));
+    const wav::TWavInfo output = wav::ReadWavInfo(bench.Outputs / "tagged_48-24.wav");
+    QCOMPARE(output.Fault, std::string());
+    std::vector<std::string> chunks;
+    for (const wav::TChunk& chunk : output.Chunks) chunks.push_back(chunk.Id);
+    if (copy) {
+      QCOMPARE(cell(TRunStatusModel::colMetadata), QString("bext; verworfen: fact; unbekannt, kopiert: abcd"));
+      QCOMPARE(chunks, (std::vector<std::string>{"bext", "abcd"}));
+      QVERIFY2(bench.RowView(0).Note.find("abcd") != std::string::npos, bench.RowView(0).Note.c_str());
+    } else {
+      QCOMPARE(cell(TRunStatusModel::colMetadata), QString());
+      QVERIFY(chunks.empty());
+      QCOMPARE(bench.RowView(0).Note, std::string());
+    }
+  }
 }
 
 #include "BatchRunTest.moc"

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "GuiFixture.h"
 #include "WavFixture.h"
@@ -98,6 +99,7 @@ class ConsoleOutputFormTest : public QObject {
   void placedBesideTheMainWindowWhereThereIsRoom();
   void statusTableAnnouncesChangedRowsOncePerFrame();
   void statusTableShowsWhatARowHolds();
+  void statusTableShowsLevelAndMetadata();
 };
 
 void ConsoleOutputFormTest::windowAndPanes() {
@@ -456,7 +458,7 @@ void ConsoleOutputFormTest::mainWindowRunnerKeepsNoLines() {
   form->ComboBits->setCurrentIndex(3);
   test::TTempDir sources;
   const std::string source = sources / "a.wav";
-  test::WriteWav(source, 44100, 16, 2, 441);
+  test::WriteWav(source, 44100, 16, 2, 10000);
   qputenv("RATEMILL_TC_STDERR_LINES", "a warning");
 
   for (int run = 1; run <= 2; ++run) {
@@ -585,6 +587,31 @@ void ConsoleOutputFormTest::statusTableShowsWhatARowHolds() {
   QCOMPARE(model.headerData(TRunStatusModel::colState, Qt::Horizontal).toString(), QString("State"));
   QCOMPARE(cell(2, TRunStatusModel::colState), QString("waiting"));
   QCOMPARE(cell(0, TRunStatusModel::colResult), QString("44100 Hz, 16 bits"));
+}
+
+// The output's peak and clipped samples, and what became of the source's
+// chunks, each in a column of its own, in the table's language.
+void ConsoleOutputFormTest::statusTableShowsLevelAndMetadata() {
+  TRunStatusModel model;
+  model.Reset({"/music/a.wav", "/music/b.wav", "/music/c.wav"});
+  auto cell = [&](int row, int column) { return model.data(model.index(row, column)).toString(); };
+  model.SetLevelAndMetadata(0, -6.0206, 0, {"bext", "LIST/INFO"}, {"fact"}, {});
+  model.SetLevelAndMetadata(1, 0.0, 12, {}, {}, {"abcd", "XYZ "});
+  model.SetLevelAndMetadata(2, -std::numeric_limits<double>::infinity(), 0, {}, {}, {});
+  QCOMPARE(cell(0, TRunStatusModel::colLevel), QString("-6.0 dBFS"));
+  QCOMPARE(cell(0, TRunStatusModel::colMetadata), QString("bext, LIST/INFO; verworfen: fact"));
+  QCOMPARE(cell(1, TRunStatusModel::colLevel), QString("0.0 dBFS, 12 übersteuert"));
+  QCOMPARE(cell(1, TRunStatusModel::colMetadata), QString("unbekannt, kopiert: abcd, XYZ "));
+  QCOMPARE(cell(2, TRunStatusModel::colLevel), QString("-inf dBFS"));
+  QCOMPARE(cell(2, TRunStatusModel::colMetadata), QString());
+
+  TRunStatusTexts texts;
+  texts.Clipped = "%1 clipped";
+  texts.Dropped = "dropped: %1";
+  model.SetTexts(texts);
+  QCOMPARE(cell(1, TRunStatusModel::colLevel), QString("0.0 dBFS, 12 clipped"));
+  QCOMPARE(cell(0, TRunStatusModel::colMetadata), QString("bext, LIST/INFO; dropped: fact"));
+  QCOMPARE(model.headerData(TRunStatusModel::colLevel, Qt::Horizontal).toString(), QString("Pegel"));
 }
 
 QTEST_MAIN(ConsoleOutputFormTest)

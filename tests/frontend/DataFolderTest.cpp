@@ -57,7 +57,7 @@ void DataFolderTest::filesAndConverterLiveInTheDataFolder() {
   QVERIFY(std::filesystem::is_directory(folders.Data / "log"));
 
   test::TTempDir sources;
-  test::WriteWav(sources / "take1.wav", 44100, 16, 2, 441);
+  test::WriteWav(sources / "take1.wav", 44100, 16, 2, 10000);
   form->FileList->addItem(QString::fromStdString(sources / "take1.wav"));
   form->TargetDirectoryEdit->setText(QString::fromStdString(sources.Path()));
   form->StartButton->click();
@@ -83,7 +83,7 @@ void DataFolderTest::converterBesideTheProgramIsFoundFirst() {
   form->ComboSampleRate->setCurrentIndex(3);
   form->ComboBits->setCurrentIndex(3);
   test::TTempDir sources;
-  test::WriteWav(sources / "take1.wav", 44100, 16, 2, 441);
+  test::WriteWav(sources / "take1.wav", 44100, 16, 2, 10000);
   form->FileList->addItem(QString::fromStdString(sources / "take1.wav"));
   form->TargetDirectoryEdit->setText(QString::fromStdString(sources.Path()));
   form->StartButton->click();

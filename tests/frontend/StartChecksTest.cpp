@@ -38,7 +38,7 @@ struct TBench {
     Form->ComboSampleRate->setCurrentIndex(3);  // 48000
     Form->ComboBits->setCurrentIndex(3);        // 24
     Source = Sources / "a.wav";
-    test::WriteWav(Source, 44100, 16, 2, 441);
+    test::WriteWav(Source, 44100, 16, 2, 10000);
     Form->FileList->addItem(QString::fromStdString(Source));
     Console->AddInfoLine("earlier info");
     Console->Flush();

@@ -235,10 +235,12 @@ void StartupTest::concurrentConversionsOption() {
   QCOMPARE(form->LabelConcurrentJobs->buddy(), static_cast<QWidget*>(spin));
   QCOMPARE(spin->accessibleName(), QString("Gleichzeitige Konvertierungen"));
   QCOMPARE(spin->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
-  // Reached by Tab from the option before it, and left to the file list
-  // (the high-precision box beside it is hidden without its converter).
+  // Reached by Tab from the option before it, and left to the metadata
+  // option beside it (the high-precision box is hidden without its
+  // converter), then to the file list.
   QCOMPARE(NextTabStop(form->UseOldBatchModeCheckbox), static_cast<QWidget*>(spin));
-  QCOMPARE(NextTabStop(spin), static_cast<QWidget*>(form->FileList));
+  QCOMPARE(NextTabStop(spin), static_cast<QWidget*>(form->CopyMetadataCheckBox));
+  QCOMPARE(NextTabStop(form->CopyMetadataCheckBox), static_cast<QWidget*>(form->FileList));
   // Keeping whole outputs follows "fast", beside which it stands.
   QCOMPARE(NextTabStop(form->CheckFast), static_cast<QWidget*>(form->SkipExistingCheckBox));
 

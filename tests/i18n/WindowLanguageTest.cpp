@@ -94,6 +94,7 @@ std::vector<TCaption> MainWindowCaptions() {
       {"ClashQuery", [](const TMainForm& f) { return Message(f, TTextId::ClashQuery); }},
       {"ClashSkipReason", [](const TMainForm& f) { return Message(f, TTextId::ClashSkipReason); }},
       {"ResumeQuery", [](const TMainForm& f) { return Message(f, TTextId::ResumeQuery); }},
+      {"CopyMetadataCheckBox", [](const TMainForm& f) { return f.CopyMetadataCheckBox->text(); }},
   };
 }
 
@@ -283,12 +284,14 @@ void WindowLanguageTest::consoleWindowTextsComeFromTheirKeys() {
   QCOMPARE(model.headerData(TRunStatusModel::colFile, Qt::Horizontal).toString(), QString("Datei"));
   QCOMPARE(console->RunStatusView->accessibleName(), QString("Status der Dateien"));
 
-  const char* columns[] = {"ColumnFile", "ColumnState", "ColumnProgress", "ColumnTime", "ColumnResult", "ColumnNote"};
+  const char* columns[] = {"ColumnFile",   "ColumnState", "ColumnProgress", "ColumnTime",
+                           "ColumnResult", "ColumnLevel", "ColumnMetadata", "ColumnNote"};
   const char* states[] = {"StateWaiting", "StateRunning", "StateDone", "StateFailed", "StateSkipped", "StateCancelled"};
   std::string file = "[console window]\n";
   for (const char* key : columns) file += std::string(key) + "=T-" + key + "\n";
   for (const char* key : states) file += std::string(key) + "=T-" + key + "\n";
   file += "ResultFormat=%2 bits at %1 Hz\nStatusTableName=T-StatusTableName\n";
+  file += "LevelClipped=%1 over\nMetadataDropped=gone: %1\nMetadataUnknown=kept blind: %1\n";
   fixture.WriteLanguage(file);
   form->ApplyLanguage();
 
@@ -303,6 +306,10 @@ void WindowLanguageTest::consoleWindowTextsComeFromTheirKeys() {
   for (int row = 0; row < 6; ++row)
     QCOMPARE(model.data(model.index(row, TRunStatusModel::colState)).toString(), QString("T-") + states[row]);
   QCOMPARE(model.data(model.index(2, TRunStatusModel::colResult)).toString(), QString("24 bits at 48000 Hz"));
+  model.SetLevelAndMetadata(2, -1.0, 3, {"bext"}, {"fact"}, {"abcd"});
+  QCOMPARE(model.data(model.index(2, TRunStatusModel::colLevel)).toString(), QString("-1.0 dBFS, 3 over"));
+  QCOMPARE(model.data(model.index(2, TRunStatusModel::colMetadata)).toString(),
+           QString("bext; gone: fact; kept blind: abcd"));
   QCOMPARE(console->RunStatusView->accessibleName(), QString("T-StatusTableName"));
 }
 

@@ -22,7 +22,7 @@ std::string Describe(const TRunSettings& s) {
          " fast=" + std::to_string(s.Fast) + " dither=" + std::to_string(s.Dither) + " target=[" + s.OutputFolder +
          "] tmp=" + std::to_string(s.TempFile) + " tmppath=[" + s.TempFileName + "] hp=" + std::to_string(s.UseHP) +
          " jobs=" + std::to_string(s.ConcurrentJobs) + " layout=" + std::to_string(OutputLayoutIndex(s.Layout)) +
-         " skip=" + std::to_string(s.SkipExisting);
+         " skip=" + std::to_string(s.SkipExisting) + " meta=" + std::to_string(s.CopyMetadata);
 }
 
 const int kDefaultJobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
@@ -31,7 +31,7 @@ const int kDefaultJobs = std::clamp(static_cast<int>(std::thread::hardware_concu
 // dither type 0 (the key is missing), one converter per processor.
 std::string Defaults() {
   return "rate=0 bits=0 noise=-1 att=[0] twopass=0 normalize=0 fast=0 dither=0 target=[] tmp=0 tmppath=[] hp=0 jobs=" +
-         std::to_string(kDefaultJobs) + " layout=0 skip=0";
+         std::to_string(kDefaultJobs) + " layout=0 skip=0 meta=1";
 }
 
 std::string With(std::string described, const std::string& key, const std::string& value) {
@@ -61,19 +61,19 @@ TEST(RunSettingsFile, FilesOfThePreviousVersionReadAsTheWindowShowedThem) {
        "Normalisieren=1\r\nSchnell=0\r\nDither=3\r\nZielpfad=/out dir/\r\nTmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\n"
        "benutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\nAusgabeablage=1\r\nVorhandeneUeberspringen=1\r\n",
        "rate=48000 bits=24 noise=1 att=[00] twopass=0 normalize=1 fast=0 dither=3 target=[/out dir/] tmp=1 "
-       "tmppath=[/tmp/t.raw] hp=1 jobs=12 layout=1 skip=1"},
+       "tmppath=[/tmp/t.raw] hp=1 jobs=12 layout=1 skip=1 meta=1"},
       {"last entries of every list",
        "[Einstellungen]\r\nSamplerate=5\r\nBits=1\r\nRauschen=3\r\nAbschwaecher=1.5\r\nClippingschutz=1\r\n"
        "Normalisieren=0\r\nSchnell=1\r\nDither=4\r\nZielpfad=\r\nTmpFile=0\r\nbenutzeHP=0\r\n"
        "GleichzeitigeKonvertierungen=1\r\n",
        "rate=192000 bits=8 noise=2 att=[1.5] twopass=1 normalize=0 fast=1 dither=4 target=[] tmp=0 tmppath=[] hp=0 "
-       "jobs=1 layout=0 skip=0"},
+       "jobs=1 layout=0 skip=0 meta=1"},
       {"the window's defaults saved",
        "[Einstellungen]\r\nSamplerate=0\r\nBits=0\r\nRauschen=0\r\nAbschwaecher=0\r\nClippingschutz=0\r\n"
        "Normalisieren=0\r\nSchnell=0\r\nDither=2\r\nZielpfad=\r\nTmpFile=0\r\nbenutzeHP=0\r\n"
        "GleichzeitigeKonvertierungen=2\r\n",
        "rate=0 bits=0 noise=-1 att=[0] twopass=0 normalize=0 fast=0 dither=2 target=[] tmp=0 tmppath=[] hp=0 jobs=2 "
-       "layout=0 skip=0"},
+       "layout=0 skip=0 meta=1"},
       // Versions before concurrent conversions lack that key.
       {"an older version's file",
        "[Einstellungen]\r\nSamplerate=2\r\nBits=2\r\nRauschen=1\r\nAbschwaecher=3\r\nClippingschutz=1\r\n"
@@ -81,7 +81,7 @@ TEST(RunSettingsFile, FilesOfThePreviousVersionReadAsTheWindowShowedThem) {
        "benutzeHP=0\r\n",
        "rate=44100 bits=16 noise=0 att=[3] twopass=1 normalize=1 fast=0 dither=1 target=[/x/] tmp=0 tmppath=[] hp=0 "
        "jobs=" +
-           std::to_string(kDefaultJobs) + " layout=0 skip=0"},
+           std::to_string(kDefaultJobs) + " layout=0 skip=0 meta=1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(LoadText(c.File)), c.Expected) << c.Name;
 }
@@ -99,6 +99,8 @@ TEST(RunSettingsFile, OddValuesReadAsTheWindowReadThem) {
       {"hexadecimal 0x", "[Einstellungen]\nBits=0x2\nSamplerate=0X5\n", With(With(d, "bits", "16"), "rate", "192000")},
       {"hexadecimal $", "[Einstellungen]\nBits=$3\n", With(d, "bits", "24")},
       {"dither 7 leaves the default type", "[Einstellungen]\nDither=7\n", With(d, "dither", "2")},
+      // Files of older versions lack the key: the metadata goes with the outputs.
+      {"metadata off", "[Einstellungen]\nMetadaten=0\n", With(d, "meta", "0")},
       {"dither -1 leaves the default type", "[Einstellungen]\nDither=-1\n", With(d, "dither", "2")},
       {"dither no number reads as 0", "[Einstellungen]\nDither=abc\n", d},
       {"attenuation letters kept as text", "[Einstellungen]\nAbschwaecher=abc\n", With(d, "att", "[abc]")},
@@ -151,7 +153,7 @@ TEST(RunSettingsFile, SaveWritesEveryKeyInTheWindowsOrder) {
             "[Einstellungen]\r\nSamplerate=3\r\nBits=3\r\nRauschen=2\r\nAbschwaecher=00\r\n"
             "Clippingschutz=0\r\nNormalisieren=1\r\nSchnell=0\r\nDither=3\r\nZielpfad=/out dir/\r\n"
             "TmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\nbenutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\n"
-            "Ausgabeablage=2\r\nVorhandeneUeberspringen=1\r\n");
+            "Ausgabeablage=2\r\nVorhandeneUeberspringen=1\r\nMetadaten=1\r\n");
 }
 
 TEST(RunSettingsFile, RoundTripKeepsEveryStoredSetting) {
@@ -159,7 +161,7 @@ TEST(RunSettingsFile, RoundTripKeepsEveryStoredSetting) {
   cases[1].SampleRate = 192000, cases[1].Bits = 8, cases[1].NoiseShape = 0, cases[1].Attenuation = "1.5";
   cases[1].TwoPass = cases[1].Normalize = cases[1].Fast = cases[1].UseHP = true;
   cases[1].Dither = 4, cases[1].OutputFolder = "/x/\xff y/", cases[1].ConcurrentJobs = 64;
-  cases[1].TempFile = true, cases[1].TempFileName = "/t/a b.tmp";
+  cases[1].TempFile = true, cases[1].TempFileName = "/t/a b.tmp", cases[1].CopyMetadata = false;
   cases[2].SampleRate = 32000, cases[2].Bits = 16, cases[2].NoiseShape = 2, cases[2].Dither = 0;
   cases[2].Attenuation = "abc", cases[2].ConcurrentJobs = 1;
   cases[3].OutputFolder = " blanks at both ends ", cases[3].Attenuation = "\"quoted\"";

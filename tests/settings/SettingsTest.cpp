@@ -41,9 +41,10 @@ QString Describe(const TMainForm& form) {
              .arg(flag(form.TempFileCheckBox->isChecked()), flag(form.TempFilenameEdit->ReadOnly()),
                   QString::fromStdString(form.TempFilenameEdit->FileName()), flag(form.HPCheckbox->isChecked()))
              .arg(form.ConcurrentJobsSpinBox->value()) +
-         QString(" layout=%1 skip=%2")
+         QString(" layout=%1 skip=%2 meta=%3")
              .arg(form.LayoutComboBox->currentIndex())
-             .arg(flag(form.SkipExistingCheckBox->isChecked()));
+             .arg(flag(form.SkipExistingCheckBox->isChecked()))
+             .arg(flag(form.CopyMetadataCheckBox->isChecked()));
 }
 
 // One converter per logical processor, within the option's bounds.
@@ -52,7 +53,7 @@ const int kDefaultJobs = std::clamp(int(std::thread::hardware_concurrency()), 1,
 const QString kDefaults =
     "rate=0 bits=0 noise=0 att=[0] twopass=0 normalize=0 fast=0 dither=0 target=[] tmp=0 tmpro=1 tmppath=[] hp=0 "
     "jobs=" +
-    QString::number(kDefaultJobs) + " layout=0 skip=0";
+    QString::number(kDefaultJobs) + " layout=0 skip=0 meta=1";
 
 QString With(QString described, const QString& key, const QString& value) {
   const int start = described.indexOf(key + "=");
@@ -88,10 +89,11 @@ void SettingsTest::loadPutsStoredValuesIntoTheControls_data() {
   QTest::newRow("everything set")
       << "[Einstellungen]\r\nSamplerate=3\r\nBits=2\r\nRauschen=1\r\nAbschwaecher=6\r\nClippingschutz=1\r\n"
          "Normalisieren=1\r\nSchnell=1\r\nDither=4\r\nZielpfad=/out/\r\nTmpFile=1\r\nTmpFilePfad=/tmp/a b.tmp\r\n"
-         "benutzeHP=1\r\nGleichzeitigeKonvertierungen=3\r\nAusgabeablage=2\r\nVorhandeneUeberspringen=1\r\n"
+         "benutzeHP=1\r\nGleichzeitigeKonvertierungen=3\r\nAusgabeablage=2\r\nVorhandeneUeberspringen=1\r\nMetadaten="
+         "0\r\n"
       // Without `ssrc_hp.exe` beside the program the high-precision choice is dropped.
       << "rate=3 bits=2 noise=1 att=[6] twopass=1 normalize=1 fast=1 dither=4 target=[/out/] tmp=1 tmpro=0 "
-         "tmppath=[/tmp/a b.tmp] hp=0 jobs=3 layout=2 skip=1";
+         "tmppath=[/tmp/a b.tmp] hp=0 jobs=3 layout=2 skip=1 meta=0";
   // Where outputs go: an index that names no layout keeps the output folder.
   QTest::newRow("layout mirrored") << "[Einstellungen]\nAusgabeablage=1\n" << With(kDefaults, "layout", "1");
   QTest::newRow("layout index too high") << "[Einstellungen]\nAusgabeablage=3\n" << kDefaults;
@@ -112,6 +114,8 @@ void SettingsTest::loadPutsStoredValuesIntoTheControls_data() {
   QTest::newRow("flag any number is on") << "[Einstellungen]\nNormalisieren=2\nClippingschutz=-1\n"
                                          << With(With(kDefaults, "normalize", "1"), "twopass", "1");
   QTest::newRow("flag no number is off") << "[Einstellungen]\nSchnell=ja\n" << kDefaults;
+  // Files of older versions lack the key: the metadata goes with the outputs.
+  QTest::newRow("metadata off") << "[Einstellungen]\nMetadaten=0\n" << With(kDefaults, "meta", "0");
   QTest::newRow("temp path ignored while the option is off") << "[Einstellungen]\nTmpFile=0\nTmpFilePfad=/tmp/x.tmp\n"
                                                              << kDefaults;
   QTest::newRow("temp option on without a path") << "[Einstellungen]\nTmpFile=1\n"
@@ -188,7 +192,7 @@ void SettingsTest::saveWritesEveryKeyInOrder() {
            std::string("[Einstellungen]\r\nSamplerate=3\r\nBits=3\r\nRauschen=2\r\nAbschwaecher=00\r\n"
                        "Clippingschutz=0\r\nNormalisieren=1\r\nSchnell=0\r\nDither=3\r\nZielpfad=/out dir/\r\n"
                        "TmpFile=1\r\nTmpFilePfad=/tmp/t.raw\r\nbenutzeHP=1\r\nGleichzeitigeKonvertierungen=12\r\n"
-                       "Ausgabeablage=1\r\nVorhandeneUeberspringen=1\r\n"));
+                       "Ausgabeablage=1\r\nVorhandeneUeberspringen=1\r\nMetadaten=1\r\n"));
 }
 
 void SettingsTest::roundTripKeepsEveryOption_data() {
@@ -197,7 +201,7 @@ void SettingsTest::roundTripKeepsEveryOption_data() {
   QTest::newRow("everything on")
       << "[Einstellungen]\nSamplerate=5\nBits=1\nRauschen=3\nAbschwaecher=12\nClippingschutz=1\nNormalisieren=1\n"
          "Schnell=1\nDither=1\nZielpfad=/x/y/\nTmpFile=1\nTmpFilePfad=/t/a b.tmp\nbenutzeHP=1\n"
-         "GleichzeitigeKonvertierungen=64\nAusgabeablage=2\nVorhandeneUeberspringen=1\n";
+         "GleichzeitigeKonvertierungen=64\nAusgabeablage=2\nVorhandeneUeberspringen=1\nMetadaten=0\n";
   QTest::newRow("one job at a time") << "[Einstellungen]\nGleichzeitigeKonvertierungen=1\n";
   QTest::newRow("jobs out of bounds come back clamped") << "[Einstellungen]\nGleichzeitigeKonvertierungen=500\n";
   QTest::newRow("letters as attenuation, dither kept by the window") << "[Einstellungen]\nAbschwaecher=abc\nDither=9\n";

@@ -45,6 +45,11 @@
 //   WRITE_BITS    the same for the bits
 //   OPEN_EARLY    "1": the output file is there (a bare header) from the
 //                 start, as with a converter that opens its output at once
+//   WRITE_FRAMES  the number of frames written instead of the converted
+//                 length, with exit code 0: a short or empty output
+//   SHORT_FRAMES  a source of fewer frames converted to a higher rate makes
+//                 the converter abort ("fwrite error(5).", SIGABRT), as the
+//                 real one does with short sources (about 5500 frames)
 
 #include <signal.h>
 #include <time.h>
@@ -310,14 +315,15 @@ int main(int argc, char** argv) {
   if (!probe) Fail("cannot open input file.");
   probe.close();
   const auto input = ratemill::test::ReadWavFormat(settings.Input);
-  if (!input || input->FormatTag != 1 || !input->HasData || input->BlockAlign == 0 || input->Rate == 0)
-    Fail("Error: Only PCM is supported.");
+  if (!input) Fail("unknown error 1");
+  if (input->FormatTag != 1 || input->BlockAlign == 0 || input->Rate == 0) Fail("Error: Only PCM is supported.");
+  if (!input->HasData || input->OddChunkBeforeData) Fail("Couldn't find data chank");
 
   const long rate = settings.Rate.value_or(input->Rate);
-  // The real converter writes no 8-bit output unless asked to.
-  const long bits = settings.Bits.value_or(input->Bits == 8 ? 16 : input->Bits);
-  if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    Fail("Error: unsupported bit depth : " + std::to_string(bits));
+  // The real converter writes no 8-bit output unless asked to, and no
+  // 32-bit output at all.
+  const long bits = settings.Bits.value_or(input->Bits == 8 ? 16 : input->Bits == 32 ? 24 : input->Bits);
+  if (bits != 8 && bits != 16 && bits != 24) Fail("Error: Only 8bit, 16bit and 24bit PCM are supported.");
 
   Out("Source file : " + settings.Input + "\n");
   Out("Destination file : " + settings.Output + "\n");
@@ -390,8 +396,15 @@ int main(int argc, char** argv) {
   const std::uint64_t fileSize = std::filesystem::file_size(settings.Input, ec);
   const std::uint64_t present = fileSize > input->DataOffset ? fileSize - input->DataOffset : 0;
   const std::uint64_t inputFrames = std::min<std::uint64_t>(input->DataSize, present) / input->BlockAlign;
+  if (const auto shortFrames = FileKnobNumber("SHORT_FRAMES", settings.Input);
+      shortFrames && rate > static_cast<long>(input->Rate) && inputFrames < static_cast<std::uint64_t>(*shortFrames)) {
+    Err("fwrite error(5).\n");
+    std::abort();
+  }
   const std::uint64_t frames =
-      exitCode != 0 ? 0 : (inputFrames * static_cast<std::uint64_t>(rate) + input->Rate / 2) / input->Rate;
+      exitCode != 0 ? 0
+                    : FileKnobNumber("WRITE_FRAMES", settings.Input)
+                          .value_or((inputFrames * static_cast<std::uint64_t>(rate) + input->Rate / 2) / input->Rate);
   const long writtenRate = FileKnobNumber("WRITE_RATE", settings.Input).value_or(rate);
   const long writtenBits = FileKnobNumber("WRITE_BITS", settings.Input).value_or(bits);
   try {

@@ -141,6 +141,7 @@ std::optional<TWavFormat> ReadWavFormat(const std::string& path) {
       break;
     }
     // Chunks are word-aligned: an odd-sized chunk is followed by a pad byte.
+    if (size % 2 != 0) format.OddChunkBeforeData = true;
     offset += 8 + static_cast<std::uint64_t>(size) + (size % 2);
   }
   if (!haveFmt) return std::nullopt;

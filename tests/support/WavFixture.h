@@ -31,6 +31,9 @@ struct TWavFormat {
   bool HasData = false;
   std::uint32_t DataSize = 0;    // as declared in the data chunk's header
   std::uint64_t DataOffset = 0;  // where the sample bytes start
+  // A chunk of odd size stands before the data chunk: the real converter
+  // does not skip its pad byte and finds no data.
+  bool OddChunkBeforeData = false;
 };
 
 // Writes a WAV file holding `frames` frames of a 440 Hz sine at half scale.

@@ -103,6 +103,7 @@ void WriteConverterInput(TConverterInput input, const std::string& path) {
     case TConverterInput::Float: WriteWav(path, 44100, 32, 2, 441, {3, false, false}); break;
     case TConverterInput::NotWav: WriteFile(path, "ID3\x03 not a wave file at all, just bytes"); break;
     case TConverterInput::Missing: break;
+    case TConverterInput::OddChunkFirst: WriteWav(path, 44100, 16, 2, 441, {1, false, true}); break;
   }
 }
 

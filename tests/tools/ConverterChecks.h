@@ -21,7 +21,7 @@ std::vector<int> ProgressPercents(const std::string& output);
 
 // The inputs that both converters must refuse (or, for `Pcm`, accept so that
 // an option is what fails).
-enum class TConverterInput { Pcm, Extensible, Float, NotWav, Missing };
+enum class TConverterInput { Pcm, Extensible, Float, NotWav, Missing, OddChunkFirst };
 void WriteConverterInput(TConverterInput input, const std::string& path);
 
 struct TChildResult;
