@@ -132,6 +132,14 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
          "folder|mirror|beside");
   app.add_flag("--skip-existing", options.Overrides.SkipExisting,
                "keep outputs that exist and are whole, and skip their sources");
+  app.add_flag_callback(
+      "--metadata", [&] { options.Overrides.CopyMetadata = true; },
+      "carry the source's metadata (tags, broadcast and marker chunks, rescaled) to the output");
+  app.add_flag_callback(
+      "--no-metadata", [&] { options.Overrides.CopyMetadata = false; },
+      "write the output without the source's metadata");
+  app.add_flag("--float-headroom", options.Overrides.FloatHeadroom,
+               "attenuate a floating-point source that passes full scale to full scale instead of clipping it");
   app.add_flag("--overwrite", options.Overwrite, "replace existing outputs (default: skip them)");
   app.add_flag("--dry-run", options.DryRun, "print each converter call instead of running it");
   app.add_flag("-q,--quiet", options.Quiet, "print only failures");
@@ -189,6 +197,8 @@ TRunSettings ApplyOverrides(TRunSettings settings, const TSettingOverrides& o) {
   if (o.Priority) settings.Priority = *o.Priority;
   if (o.Layout) settings.Layout = *o.Layout;
   if (o.SkipExisting) settings.SkipExisting = true;
+  if (o.CopyMetadata) settings.CopyMetadata = *o.CopyMetadata;
+  if (o.FloatHeadroom) settings.RaiseFloatAttenuation = true;
   settings.OldBatchWay = false;
   return settings;
 }

@@ -33,6 +33,10 @@ struct TSettingOverrides {
   std::optional<TProcessPriority> Priority;
   std::optional<TOutputLayout> Layout;
   bool SkipExisting = false;
+  // The source's metadata with the output; empty: as the settings file says.
+  std::optional<bool> CopyMetadata;
+  // A floating-point source past full scale is brought down to it.
+  bool FloatHeadroom = false;
 };
 
 struct TCliOptions {

@@ -47,11 +47,12 @@ TEST(CliOptions, BadValuesAreUsageErrorsNamingTheOption) {
 
 TEST(CliOptions, ValuesAndFlagsReachTheOptions) {
   const TParsedCommandLine parsed =
-      ParseCommandLine({"--rate",      "48000",      "--bits",   "keep",    "--att",      "1.5",       "--twopass",
-                        "--normalize", "--dither",   "0",        "--noise", "default",    "--fast",    "--hp",
-                        "--output",    "/out",       "-j",       "3",       "--priority", "low",       "--overwrite",
-                        "--dry-run",   "--quiet",    "--report", "r.jsonl", "--resume",   "old.jsonl", "--shard",
-                        "2/5",         "--settings", "s.ini",    "a.wav",   "folder"});
+      ParseCommandLine({"--rate",     "48000",         "--bits",           "keep",      "--att",   "1.5",
+                        "--twopass",  "--normalize",   "--dither",         "0",         "--noise", "default",
+                        "--fast",     "--hp",          "--output",         "/out",      "-j",      "3",
+                        "--priority", "low",           "--overwrite",      "--dry-run", "--quiet", "--report",
+                        "r.jsonl",    "--resume",      "old.jsonl",        "--shard",   "2/5",     "--settings",
+                        "s.ini",      "--no-metadata", "--float-headroom", "a.wav",     "folder"});
   ASSERT_EQ(parsed.Action, TAction::kRun) << parsed.Text;
   const TCliOptions& o = parsed.Options;
   EXPECT_EQ(o.Paths, (std::vector<std::string>{"a.wav", "folder"}));
@@ -88,6 +89,8 @@ TEST(CliOptions, ValuesAndFlagsReachTheOptions) {
   EXPECT_EQ(applied.ConcurrentJobs, 3);
   EXPECT_TRUE(applied.TwoPass && applied.Normalize && applied.Fast && applied.UseHP);
   EXPECT_TRUE(applied.TempFile);
+  EXPECT_FALSE(applied.CopyMetadata);
+  EXPECT_TRUE(applied.RaiseFloatAttenuation);
   EXPECT_FALSE(applied.OldBatchWay) << "the command line never opens a terminal per file";
 
   const TRunSettings untouched = ApplyOverrides(stored, ParseCommandLine({"a.wav"}).Options.Overrides);
@@ -96,6 +99,9 @@ TEST(CliOptions, ValuesAndFlagsReachTheOptions) {
   EXPECT_EQ(untouched.Dither, 3);
   EXPECT_EQ(untouched.NoiseShape, 2);
   EXPECT_EQ(untouched.ConcurrentJobs, 8);
+  EXPECT_TRUE(untouched.CopyMetadata);
+  stored.CopyMetadata = false;
+  EXPECT_TRUE(ApplyOverrides(stored, ParseCommandLine({"--metadata", "a.wav"}).Options.Overrides).CopyMetadata);
 }
 
 TEST(CliOptions, HelpAndVersionAreTextsForStandardOutput) {

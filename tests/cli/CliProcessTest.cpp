@@ -167,7 +167,9 @@ class CliProcess : public ::testing::Test {
   std::string Source(const std::string& name, std::uint16_t channels = 2) {
     const std::string path = In / name;
     platform::ForceDirectories(platform::ExtractFilePath(path));
-    test::WriteWav(path, 44100, 16, channels, 441);
+    // Long enough to reach the converter as it is: a very short source is
+    // padded for it in a hidden copy first.
+    test::WriteWav(path, 44100, 16, channels, 10000);
     return path;
   }
 
@@ -484,14 +486,14 @@ TEST_F(CliProcess, LongListIsCoveredOnceAcrossItsParts) {
   std::vector<std::string> expected;
   for (int i = 0; i < kFiles; ++i) {
     const std::string path = In / ("f" + std::to_string(100000 + i) + ".wav");
-    test::WriteFile(path, "");
+    test::WriteWav(path, 44100, 8, 1, 10000);
     expected.push_back("\"" + path + "\" \"" + Out / ("f" + std::to_string(100000 + i) + "_48-24.wav") + "\"");
   }
   // Sorted after all of them, in the last part: its output is the first
   // file's, which an earlier part writes, so it is numbered.
   const std::string late = In / "z/f100000.wav";
   std::filesystem::create_directories(In / "z");
-  test::WriteFile(late, "");
+  test::WriteWav(late, 44100, 8, 1, 10000);
   expected.push_back("\"" + late + "\" \"" + Out / "f100000_48-24 (2).wav" + "\"");
   const TResult result =
       Run({"--dry-run", "--overwrite", "--rate", "48000", "--bits", "24", "--output", Out.Path(), In.Path()});

@@ -197,7 +197,7 @@ void BatchRunPosixTest::mirroredTreeKeepsItsFoldersAndExactBytes() {
   const std::vector<std::string> relative{"one.wav", "live/" + odd + "/two.wav", "live/" + odd + "/deep/three.wav"};
   for (const std::string& r : relative) {
     std::filesystem::create_directories(std::filesystem::path(tree + "/" + r).parent_path());
-    test::WriteWav(tree + "/" + r, 44100, 16, 2, 441);
+    test::WriteWav(tree + "/" + r, 44100, 16, 2, 10000);
   }
   bench.Form->SetOutputLayout(static_cast<TOutputLayout>(layout));
   bench.Form->SetTargetDirectory(bench.Outputs.Path());
@@ -344,7 +344,7 @@ void BatchRunPosixTest::killedRunChild() {
   const std::string tree = bench.Sources / "tree/";
   for (const char* name : {"a/one.wav", "a/two.wav", "b/three.wav", "b/four.wav"}) {
     std::filesystem::create_directories(std::filesystem::path(tree + name).parent_path());
-    test::WriteWav(tree + name, 44100, 16, 2, 441);
+    test::WriteWav(tree + name, 44100, 16, 2, 10000);
   }
   bench.Form->SetOutputLayout(TOutputLayout::kMirror);
   bench.Form->SetTargetDirectory(outputs);
