@@ -130,12 +130,12 @@ void BM_RunnerAlone(benchmark::State& state) {
   ratemill::test::TGuiFixture fixture;
   ratemill::TProcessRunner runner(*fixture.Services().Queue);
   runner.SetApplicationName("/bin/true");
-  runner.SetConsoleOptions({ratemill::TConsoleOption::coRedirect, ratemill::TConsoleOption::coSeparateError});
+  runner.SetConsoleOptions({ratemill::TConsoleOption::Redirect, ratemill::TConsoleOption::SeparateError});
   for (auto _ : state) {
     for (int i = 0; i < kShortRun; ++i) {
       runner.SetCommandLine(" --rate 48000 --bits 24 --dither 2 \"f" + std::to_string(i) + ".wav\" \"out.wav\"");
       runner.Run();
-      while (runner.State() == ratemill::TRunnerState::rsWaiting)
+      while (runner.State() == ratemill::TRunnerState::Waiting)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
   }

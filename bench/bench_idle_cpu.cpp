@@ -29,11 +29,11 @@ void BM_IdleWhileChildIsSilent(benchmark::State& state) {
     TProcessRunner runner(queue);
     runner.SetApplicationName(RATEMILL_TEST_CHILD);
     runner.SetCommandLine("child sleep:5000");
-    runner.SetConsoleOptions({TConsoleOption::coRedirect, TConsoleOption::coSeparateError});
+    runner.SetConsoleOptions({TConsoleOption::Redirect, TConsoleOption::SeparateError});
     const double cpuStart = CpuSeconds();
     const auto start = Clock::now();
     runner.Run();
-    queue.ProcessUntil([&] { return runner.State() == TRunnerState::rsReady; });
+    queue.ProcessUntil([&] { return runner.State() == TRunnerState::Ready; });
     wall += std::chrono::duration<double>(Clock::now() - start).count();
     cpu += CpuSeconds() - cpuStart;
   }

@@ -60,7 +60,7 @@ ratemill::TPlanOptions Options(ratemill::TOutputLayout layout) {
 }
 
 void BM_PlanIntoOneFolder(benchmark::State& state) {
-  const ratemill::TPlanOptions options = Options(ratemill::TOutputLayout::kFolder);
+  const ratemill::TPlanOptions options = Options(ratemill::TOutputLayout::Folder);
   ratemill::TWavHeaderReader header;
   for (auto _ : state) {
     auto plan = ratemill::PlanBatch(Tree().Paths, options, ratemill::TSystemBatchFiles(), header);
@@ -70,13 +70,13 @@ void BM_PlanIntoOneFolder(benchmark::State& state) {
 }
 
 void BM_PlanMirroredWithClashCheck(benchmark::State& state) {
-  const ratemill::TPlanOptions options = Options(ratemill::TOutputLayout::kMirror);
+  const ratemill::TPlanOptions options = Options(ratemill::TOutputLayout::Mirror);
   ratemill::TWavHeaderReader header;
   std::size_t clashes = 0;
   for (auto _ : state) {
     const ratemill::TSystemBatchFiles files;
     auto plan = ratemill::PlanBatch(Tree().Sources, options, files, header);
-    clashes = ratemill::ResolveOutputClashes(plan, ratemill::TClashChoice::kNumber, options, files).size();
+    clashes = ratemill::ResolveOutputClashes(plan, ratemill::TClashChoice::Number, options, files).size();
     benchmark::DoNotOptimize(plan.data());
   }
   if (clashes != 0) state.SkipWithError("a mirrored tree of distinct names has no clash");
@@ -86,13 +86,13 @@ void BM_PlanMirroredWithClashCheck(benchmark::State& state) {
 // Every output in one folder: the 200 sources of each name clash, and each
 // later one is numbered, which is the most the clash check can have to do.
 void BM_PlanIntoOneFolderNumbered(benchmark::State& state) {
-  const ratemill::TPlanOptions options = Options(ratemill::TOutputLayout::kFolder);
+  const ratemill::TPlanOptions options = Options(ratemill::TOutputLayout::Folder);
   ratemill::TWavHeaderReader header;
   std::size_t numbered = 0;
   for (auto _ : state) {
     const ratemill::TSystemBatchFiles files;
     auto plan = ratemill::PlanBatch(Tree().Sources, options, files, header);
-    numbered = ratemill::ResolveOutputClashes(plan, ratemill::TClashChoice::kNumber, options, files).size();
+    numbered = ratemill::ResolveOutputClashes(plan, ratemill::TClashChoice::Number, options, files).size();
     benchmark::DoNotOptimize(plan.data());
   }
   if (numbered != static_cast<std::size_t>(kFilesEach * (kFolders - 1)))

@@ -28,7 +28,7 @@ std::string FindTerminal(const std::string& searchPath) {
   for (const char* program : {"x-terminal-emulator", "xterm"}) {
     // An empty entry would mean our current folder, which is nobody's choice
     // of terminal.
-    std::string found = platform::FindOnSearchPath(searchPath, program, platform::EmptyPathEntry::kSkip);
+    std::string found = platform::FindOnSearchPath(searchPath, program, platform::TEmptyPathEntry::Skip);
     if (!found.empty()) return found;
   }
   return {};

@@ -119,16 +119,16 @@ TProcessRunner& TBatchEngine::RunnerOf(TSlot& slot) {
   TProcessRunner& runner = *slot.Runner;
   // The observer gets every line; a runner that kept them too would hold a
   // whole run's output until the run ends.
-  TConsoleOptions options{TConsoleOption::coOwnerData};
+  TConsoleOptions options{TConsoleOption::OwnerData};
   if (FSetup.Capture) {
-    options.Include(TConsoleOption::coRedirect);
-    options.Include(TConsoleOption::coSeparateError);
+    options.Include(TConsoleOption::Redirect);
+    options.Include(TConsoleOption::SeparateError);
   }
   runner.SetConsoleOptions(options);
   runner.SetPriority(FSetup.Priority);
   runner.SetStartupInfo(FSetup.StartupInfo);
   // Its own process group, so that stopping it reaches what it started.
-  runner.SetCreationFlags(TRunnerFlags{TRunnerFlag::cfNewProcGroup});
+  runner.SetCreationFlags(TRunnerFlags{TRunnerFlag::NewProcGroup});
   TSlot* owner = &slot;
   runner.SetOnRead([this, owner](TProcessRunner&, const std::string& s, bool startsOnNewLine) {
     FObserver.JobOutput(owner->Job, s, startsOnNewLine);
@@ -321,7 +321,7 @@ TJobResult ConcludeOutput(const TBatchJob& job, TJobResult result, const wav::TP
     result.SourceClippedSamples = prepared.Clipped;
     result.AddedAttenuationDb = prepared.AttenuationDb;
   }
-  if (platform::FileKind(job.TempOutput) == platform::TFileKind::fkMissing) {
+  if (platform::FileKind(job.TempOutput) == platform::TFileKind::Missing) {
     result.Reason = "the converter wrote no output file";
   } else if (result.Format = ReadOutputFormat(job.TempOutput); !result.Format) {
     result.Reason = "the converter's output has no readable WAV header";

@@ -21,7 +21,7 @@ class TProcessRunner;
 
 // How every converter of a run is started.
 struct TRunnerSetup {
-  TProcessPriority Priority = TProcessPriority::ppNormal;
+  TProcessPriority Priority = TProcessPriority::Normal;
   // Standard output and error captured and handed to the observer; without
   // it the converter runs in its own window and nothing is captured.
   bool Capture = true;

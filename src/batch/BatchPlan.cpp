@@ -140,21 +140,21 @@ bool HighPrecision(const TPlanOptions& options) {
 // gets.
 class TOutputNamer {
  public:
-  TOutputNamer(const TPlanOptions& options, const IBatchFiles& files) : options_(options), files_(files) {}
+  TOutputNamer(const TPlanOptions& options, const IBatchFiles& files) : FOptions(options), FFiles(files) {}
 
   void Name(TPlannedEntry& entry, const std::string& output, std::size_t index) {
     entry.Job.Output = output;
-    entry.OutputArguments = ComposeArguments(options_.Fragments, entry.Job.Source, output);
+    entry.OutputArguments = ComposeArguments(FOptions.Fragments, entry.Job.Source, output);
     entry.Arguments = entry.OutputArguments;
     entry.Job.Leftovers.clear();
     entry.Job.StandIn.clear();
     entry.Job.NameNote.clear();
-    if (!options_.WholeOutputs) return;
+    if (!FOptions.WholeOutputs) return;
     // The converter always writes a name it can open: an output whose own
     // name it could not gets an ASCII temporary name.
-    entry.Job.TempOutput = files_.ConverterReceives(output)
-                               ? TempOutputName(output, options_.ProcessId, index + 1)
-                               : AsciiTempOutputName(output, options_.ProcessId, index + 1);
+    entry.Job.TempOutput = FFiles.ConverterReceives(output)
+                               ? TempOutputName(output, FOptions.ProcessId, index + 1)
+                               : AsciiTempOutputName(output, FOptions.ProcessId, index + 1);
     // A source prepared for the converter (`wav::TSourceWay`) is read from
     // a hidden file of ours beside the temporary output, whose name the
     // converter can open whenever it can open the temporary output's.
@@ -162,13 +162,13 @@ class TOutputNamer {
     const bool prepared = audio.Way != wav::TSourceWay::Direct;
     audio.PreparedSource = prepared ? StandInSourceName(entry.Job.TempOutput) : std::string();
     TConverterPaths paths = ConverterPaths(prepared ? audio.PreparedSource : entry.Job.Source, output,
-                                           entry.Job.TempOutput, files_, prepared);
+                                           entry.Job.TempOutput, FFiles, prepared);
     entry.Job.StandIn = std::move(paths.StandIn);
     entry.Job.NameNote = std::move(paths.Note);
-    entry.Arguments = ComposeArguments(options_.Fragments, paths.Source, paths.TempOutput);
+    entry.Arguments = ComposeArguments(FOptions.Fragments, paths.Source, paths.TempOutput);
     const std::string folder = platform::ExtractFilePath(output);
-    auto leftovers = folderLeftovers_.find(folder);
-    if (leftovers == folderLeftovers_.end()) leftovers = folderLeftovers_.emplace(folder, LeftoversIn(folder)).first;
+    auto leftovers = FFolderLeftovers.find(folder);
+    if (leftovers == FFolderLeftovers.end()) leftovers = FFolderLeftovers.emplace(folder, LeftoversIn(folder)).first;
     const std::string outputName = platform::ExtractFileName(output);
     if (auto own = leftovers->second.ByOutput.find(outputName); own != leftovers->second.ByOutput.end()) {
       for (const std::string& name : own->second) entry.Job.Leftovers.push_back(folder + name);
@@ -191,7 +191,7 @@ class TOutputNamer {
   };
   TLeftovers LeftoversIn(const std::string& folder) const {
     TLeftovers leftovers;
-    for (std::string& name : files_.Names(folder)) {
+    for (std::string& name : FFiles.Names(folder)) {
       if (std::string outputName = TempOutputTarget(name); !outputName.empty()) {
         leftovers.ByOutput[std::move(outputName)].push_back(std::move(name));
       } else if (IsAsciiTempName(name)) {
@@ -201,9 +201,9 @@ class TOutputNamer {
     return leftovers;
   }
 
-  const TPlanOptions& options_;
-  const IBatchFiles& files_;
-  std::unordered_map<std::string, TLeftovers> folderLeftovers_;
+  const TPlanOptions& FOptions;
+  const IBatchFiles& FFiles;
+  std::unordered_map<std::string, TLeftovers> FFolderLeftovers;
 };
 
 }  // namespace
@@ -220,13 +220,13 @@ std::string NumberedOutput(const std::string& output, int number) {
 
 std::string NotConvertibleReason(platform::TFileKind kind) {
   switch (kind) {
-    case platform::TFileKind::fkRegular: return "";
-    case platform::TFileKind::fkMissing: return "the file does not exist";
-    case platform::TFileKind::fkFolder: return "it is a folder, not a file";
-    case platform::TFileKind::fkFifo: return "it is a FIFO, not a regular file";
-    case platform::TFileKind::fkDevice: return "it is a device, not a regular file";
-    case platform::TFileKind::fkSocket: return "it is a socket, not a regular file";
-    case platform::TFileKind::fkOther: break;
+    case platform::TFileKind::Regular: return "";
+    case platform::TFileKind::Missing: return "the file does not exist";
+    case platform::TFileKind::Folder: return "it is a folder, not a file";
+    case platform::TFileKind::Fifo: return "it is a FIFO, not a regular file";
+    case platform::TFileKind::Device: return "it is a device, not a regular file";
+    case platform::TFileKind::Socket: return "it is a socket, not a regular file";
+    case platform::TFileKind::Other: break;
   }
   return "it is not a regular file";
 }
@@ -258,7 +258,7 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, c
     const platform::TFileKind kind = facts.Kind;
     // A missing source still goes to the converter, which says so itself, as
     // it always has; only what could block or is no file at all stays here.
-    if (kind != platform::TFileKind::fkRegular && kind != platform::TFileKind::fkMissing) {
+    if (kind != platform::TFileKind::Regular && kind != platform::TFileKind::Missing) {
       entry.SkipReason = NotConvertibleReason(kind);
       plan.push_back(std::move(entry));
       continue;
@@ -266,7 +266,7 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, c
 
     entry.Job.Chosen.SampleRate = chosenRate;
     entry.Job.Chosen.BitsPerSample = chosenBits;
-    const wav::TSourcePlan audio = kind == platform::TFileKind::fkRegular
+    const wav::TSourcePlan audio = kind == platform::TFileKind::Regular
                                        ? wav::PlanSource(source, static_cast<std::uint32_t>(std::max(0, chosenRate)),
                                                          chosenBits, HighPrecision(options))
                                        : wav::TSourcePlan{};
@@ -296,7 +296,7 @@ std::vector<TPlannedEntry> PlanBatch(const std::vector<TSourceEntry>& entries, c
       entry.DataSize = facts.Size - TWavHeaderReader::HeaderSize;
     }
     entry.Job.DataSize = entry.DataSize;
-    entry.OutputExists = files.Kind(output) == platform::TFileKind::fkRegular;
+    entry.OutputExists = files.Kind(output) == platform::TFileKind::Regular;
     const auto [same, first] = lastWithOutput.try_emplace(output, static_cast<int>(plan.size()));
     if (!first) {
       entry.SameOutputBefore = same->second;
@@ -382,7 +382,7 @@ std::vector<std::size_t> ResolveOutputClashes(std::vector<TPlannedEntry>& plan, 
       TPlannedEntry& entry = plan[clash.Entries[k]];
       entry.SameOutputBefore = -1;
       changed.push_back(clash.Entries[k]);
-      if (choice == TClashChoice::kSkip) {
+      if (choice == TClashChoice::Skip) {
         entry.SkipReason = kClashSkipReason;
         continue;
       }
@@ -390,17 +390,17 @@ std::vector<std::size_t> ResolveOutputClashes(std::vector<TPlannedEntry>& plan, 
       // is only taken where nothing stands yet, or, when existing outputs
       // are kept, where a regular file stands that the entry wrote before.
       std::string numbered;
-      platform::TFileKind kind = platform::TFileKind::fkMissing;
+      platform::TFileKind kind = platform::TFileKind::Missing;
       for (;; ++number) {
         numbered = NumberedOutput(clash.Output, number);
         if (taken.count(numbered) != 0 || takenEarlier(numbered)) continue;
         kind = files.Kind(numbered);
-        if (kind == platform::TFileKind::fkMissing) break;
-        if (options.SkipExisting && kind == platform::TFileKind::fkRegular) break;
+        if (kind == platform::TFileKind::Missing) break;
+        if (options.SkipExisting && kind == platform::TFileKind::Regular) break;
       }
       ++number;
       taken.insert(numbered);
-      entry.OutputExists = kind == platform::TFileKind::fkRegular;
+      entry.OutputExists = kind == platform::TFileKind::Regular;
       namer.Name(entry, numbered, clash.Entries[k]);
     }
   }

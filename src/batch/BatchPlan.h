@@ -50,7 +50,7 @@ struct TPlanOptions {
   TArgumentFragments Fragments;
   std::string BitsText;      // the displayed text of the bits choice, for names
   std::string OutputFolder;  // ends with a delimiter; empty: beside each source
-  TOutputLayout Layout = TOutputLayout::kFolder;
+  TOutputLayout Layout = TOutputLayout::Folder;
   // An output that exists and is whole is kept and its source not converted
   // (`SkipCompleteOutputs`), so that a run that was stopped can be finished.
   bool SkipExisting = false;
@@ -119,8 +119,8 @@ std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedEntry>& pl
 
 // What becomes of the later sources of a clash.
 enum class TClashChoice {
-  kNumber,  // each writes "<name> (2).wav", "(3)", ...: the first number free
-  kSkip,    // none of them is converted
+  Number,  // each writes "<name> (2).wav", "(3)", ...: the first number free
+  Skip,    // none of them is converted
 };
 
 // Settles every clash before anything is asked or started, so that no run
@@ -130,7 +130,7 @@ enum class TClashChoice {
 // of another output of the plan; with `SkipExisting` a numbered name whose
 // file is there is the entry's own from an earlier run of the same list,
 // and is taken (and then kept when whole). Returns, for each entry changed, its
-// index, in list order. The command line calls this with `kNumber` after
+// index, in list order. The command line calls this with `Number` after
 // `PlanBatch`, and tells each renamed entry's `Job.Output`.
 std::vector<std::size_t> ResolveOutputClashes(std::vector<TPlannedEntry>& plan, TClashChoice choice,
                                               const TPlanOptions& options, const IBatchFiles& files);

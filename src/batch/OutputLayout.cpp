@@ -21,17 +21,17 @@ std::optional<TOutputLayout> ParseOutputLayout(std::string_view name) {
 
 TOutputLayout OutputLayoutOfIndex(long index) {
   switch (index) {
-    case 1: return TOutputLayout::kMirror;
-    case 2: return TOutputLayout::kBeside;
-    default: return TOutputLayout::kFolder;
+    case 1: return TOutputLayout::Mirror;
+    case 2: return TOutputLayout::Beside;
+    default: return TOutputLayout::Folder;
   }
 }
 
 int OutputLayoutIndex(TOutputLayout layout) {
   switch (layout) {
-    case TOutputLayout::kMirror: return 1;
-    case TOutputLayout::kBeside: return 2;
-    case TOutputLayout::kFolder: break;
+    case TOutputLayout::Mirror: return 1;
+    case TOutputLayout::Beside: return 2;
+    case TOutputLayout::Folder: break;
   }
   return 0;
 }
@@ -40,8 +40,8 @@ TSourceEntry SingleSource(const std::string& path) { return {path, platform::Ext
 
 std::string OutputFolderOf(const TSourceEntry& source, TOutputLayout layout, const std::string& outputFolder) {
   const std::string sourceFolder = platform::ExtractFilePath(source.Path);
-  if (outputFolder.empty() || layout == TOutputLayout::kBeside) return sourceFolder;
-  if (layout == TOutputLayout::kFolder) return outputFolder;
+  if (outputFolder.empty() || layout == TOutputLayout::Beside) return sourceFolder;
+  if (layout == TOutputLayout::Folder) return outputFolder;
   // The part of the source's folder below its root, byte for byte. A root
   // that is no leading part of the folder names no tree to rebuild; one
   // given without its delimiter must not match a longer name ("/a" is no

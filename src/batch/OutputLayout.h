@@ -8,9 +8,9 @@ namespace ratemill {
 
 // Where a run puts its outputs.
 enum class TOutputLayout {
-  kFolder,  // all in the output folder (beside each source when none is given)
-  kMirror,  // the source's folder tree, from its root, rebuilt under the output folder
-  kBeside,  // beside each source, whatever the output folder says
+  Folder,  // all in the output folder (beside each source when none is given)
+  Mirror,  // the source's folder tree, from its root, rebuilt under the output folder
+  Beside,  // beside each source, whatever the output folder says
 };
 
 // The layout's name on the command line and in run records: "folder",

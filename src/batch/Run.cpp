@@ -134,7 +134,7 @@ struct TRun::TState : IBatchObserver {
 
 TClashChoice IRunView::AskClashes(const std::vector<TOutputClash>&, const std::vector<TPlannedEntry>&,
                                   const std::string&) {
-  return TClashChoice::kNumber;
+  return TClashChoice::Number;
 }
 
 // The preconditions, the converter and the output folder; nothing of the
@@ -383,7 +383,7 @@ bool TRun::TState::RunJobs() {
   // The old batch way shows the converter in a terminal of its own.
   setup.StartupInfo.DefaultWindowState = false;
   setup.StartupInfo.Title = "SSRC running...";
-  setup.StartupInfo.ShowWindow = Capture ? TRunnerShowWindow::swHide : TRunnerShowWindow::swNormal;
+  setup.StartupInfo.ShowWindow = Capture ? TRunnerShowWindow::Hide : TRunnerShowWindow::Normal;
   TBatchEngine engine(Queue, *this, setup, Jobs);
   const std::size_t count = jobs.size();
   engine.Start(std::move(jobs));

@@ -272,7 +272,7 @@ class TRun {
   // end's `Complete`.
   bool Execute(const std::vector<std::string>& sources);
   // The same with the folder each source was added under, from which a
-  // mirrored output tree starts (`TOutputLayout::kMirror`).
+  // mirrored output tree starts (`TOutputLayout::Mirror`).
   bool Execute(const std::vector<TSourceEntry>& sources);
 
   // Where the run stands; the view may ask at any time, such as once a

@@ -91,23 +91,23 @@ std::string JournalSettingsPath(const std::string& journalPath) {
 
 TRunJournal::TRunJournal(const std::string& logFolder, const std::vector<TSourceEntry>& sources, long long stamp,
                          std::uint32_t processId)
-    : path_(logFolder + kPrefix + std::to_string(stamp) + "-" + std::to_string(processId) + kSuffix) {
+    : FPath(logFolder + kPrefix + std::to_string(stamp) + "-" + std::to_string(processId) + kSuffix) {
   // A journal of an earlier run of the same second and process (two runs
   // within a second) is that run's, which ended: it is replaced.
-  platform::RemoveFile(path_);
-  file_ = std::make_unique<platform::TAppendFile>(path_);
-  file_->Append(FormatJournalHeader(sources));
+  platform::RemoveFile(FPath);
+  FFile = std::make_unique<platform::TAppendFile>(FPath);
+  FFile->Append(FormatJournalHeader(sources));
 }
 
 TRunJournal::~TRunJournal() = default;
 
-std::string TRunJournal::SettingsPath() const { return JournalSettingsPath(path_); }
+std::string TRunJournal::SettingsPath() const { return JournalSettingsPath(FPath); }
 
-void TRunJournal::Write(const TReportRecord& record) { file_->Append(FormatReportLine(record)); }
+void TRunJournal::Write(const TReportRecord& record) { FFile->Append(FormatReportLine(record)); }
 
 void TRunJournal::Remove() {
-  file_.reset();
-  platform::RemoveFile(path_);
+  FFile.reset();
+  platform::RemoveFile(FPath);
   platform::RemoveFile(SettingsPath());
 }
 

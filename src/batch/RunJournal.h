@@ -36,7 +36,7 @@ class TRunJournal {
   TRunJournal(const TRunJournal&) = delete;
   TRunJournal& operator=(const TRunJournal&) = delete;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return FPath; }
   // Where the run's settings are to be kept.
   std::string SettingsPath() const;
 
@@ -46,8 +46,8 @@ class TRunJournal {
   void Remove();
 
  private:
-  std::string path_;
-  std::unique_ptr<platform::TAppendFile> file_;
+  std::string FPath;
+  std::unique_ptr<platform::TAppendFile> FFile;
 };
 
 // The settings file beside a journal.

@@ -188,15 +188,15 @@ std::vector<TReportRecord> ReadReport(const std::string& path) {
   return text ? ParseReport(*text) : std::vector<TReportRecord>{};
 }
 
-TReportWriter::TReportWriter(const std::string& path) : file_(std::make_unique<platform::TAppendFile>(path)) {
+TReportWriter::TReportWriter(const std::string& path) : FFile(std::make_unique<platform::TAppendFile>(path)) {
   // A run killed or a disk filled in the middle of a record leaves half a
   // line; the next record starts on a line of its own, or it would be lost
   // with that half when the report is read.
-  if (file_->EndsMidLine()) file_->Append("\n");
+  if (FFile->EndsMidLine()) FFile->Append("\n");
 }
 
 TReportWriter::~TReportWriter() = default;
 
-void TReportWriter::Write(const TReportRecord& record) { file_->Append(FormatReportLine(record)); }
+void TReportWriter::Write(const TReportRecord& record) { FFile->Append(FormatReportLine(record)); }
 
 }  // namespace ratemill

@@ -73,7 +73,7 @@ class TReportWriter {
   void Write(const TReportRecord& record);
 
  private:
-  std::unique_ptr<platform::TAppendFile> file_;
+  std::unique_ptr<platform::TAppendFile> FFile;
 };
 
 }  // namespace ratemill

@@ -79,7 +79,7 @@ bool IsAsciiTempName(const std::string& name) { return name.rfind(kPartMark, 0) 
 std::optional<TWavFormat> ReadOutputFormat(const std::string& path) {
   // Only a regular file is opened: a converter that left a FIFO there must
   // not make the main thread wait on it.
-  if (platform::FileKind(path) != platform::TFileKind::fkRegular) return std::nullopt;
+  if (platform::FileKind(path) != platform::TFileKind::Regular) return std::nullopt;
   // Writers may put other chunks (a LIST of tags) before the fmt chunk; a
   // few kilobytes hold it in any file a converter writes.
   unsigned char head[4096] = {};
@@ -113,7 +113,7 @@ namespace ratemill {
 
 bool IsCompleteOutput(const std::string& path) {
   const platform::TFileFacts facts = platform::FileFacts(path);
-  if (facts.Kind != platform::TFileKind::fkRegular || !HasWavHeader(path)) return false;
+  if (facts.Kind != platform::TFileKind::Regular || !HasWavHeader(path)) return false;
   unsigned char head[4096] = {};
   const std::size_t size = platform::ReadFileHead(path, head, sizeof head);
   std::uint64_t chunk = 12;

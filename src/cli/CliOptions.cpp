@@ -69,11 +69,11 @@ void CheckValues(const std::map<std::string, std::string>& given, TCliOptions& o
       if (!o.Layout) throw EBadValue(option, value, "folder, mirror or beside");
     } else if (option == "--priority") {
       if (value == "low") {
-        o.Priority = TProcessPriority::ppIdle;
+        o.Priority = TProcessPriority::Idle;
       } else if (value == "normal") {
-        o.Priority = TProcessPriority::ppNormal;
+        o.Priority = TProcessPriority::Normal;
       } else if (value == "high") {
-        o.Priority = TProcessPriority::ppHigh;
+        o.Priority = TProcessPriority::High;
       } else {
         throw EBadValue(option, value, "low, normal or high");
       }
@@ -159,24 +159,24 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     app.parse(reversed);
     CheckValues(given, options);
   } catch (const CLI::CallForHelp&) {
-    parsed.Action = TParsedCommandLine::TAction::kShowText;
+    parsed.Action = TParsedCommandLine::TAction::ShowText;
     parsed.Text = app.help();
     return parsed;
   } catch (const CLI::CallForVersion&) {
-    parsed.Action = TParsedCommandLine::TAction::kShowText;
+    parsed.Action = TParsedCommandLine::TAction::ShowText;
     parsed.Text = app.version() + "\n";
     return parsed;
   } catch (const CLI::ParseError& error) {
-    parsed.Action = TParsedCommandLine::TAction::kUsageError;
+    parsed.Action = TParsedCommandLine::TAction::UsageError;
     parsed.Text = error.what();
     return parsed;
   } catch (const EBadValue& error) {
-    parsed.Action = TParsedCommandLine::TAction::kUsageError;
+    parsed.Action = TParsedCommandLine::TAction::UsageError;
     parsed.Text = error.what();
     return parsed;
   }
   if (options.Paths.empty()) {
-    parsed.Action = TParsedCommandLine::TAction::kUsageError;
+    parsed.Action = TParsedCommandLine::TAction::UsageError;
     parsed.Text = "no files or folders given (see --help)";
   }
   return parsed;

@@ -53,9 +53,9 @@ struct TCliOptions {
 
 // What the arguments ask for.
 struct TParsedCommandLine {
-  enum class TAction { kRun, kShowText, kUsageError };
-  TAction Action = TAction::kRun;
-  // kShowText: the help or version text for standard output; kUsageError:
+  enum class TAction { Run, ShowText, UsageError };
+  TAction Action = TAction::Run;
+  // ShowText: the help or version text for standard output; UsageError:
   // the message for standard error, naming the option at fault.
   std::string Text;
   TCliOptions Options;

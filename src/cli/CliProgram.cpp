@@ -90,9 +90,9 @@ std::map<std::string, std::string> StillConverted(const std::vector<TReportRecor
 int RunCommandLine(const std::vector<std::string>& arguments) {
   const TParsedCommandLine parsed = ParseCommandLine(arguments);
   switch (parsed.Action) {
-    case TParsedCommandLine::TAction::kShowText: platform::WriteStandardOutput(parsed.Text); return kExitConverted;
-    case TParsedCommandLine::TAction::kUsageError: Complain(parsed.Text); return kExitUsage;
-    case TParsedCommandLine::TAction::kRun: break;
+    case TParsedCommandLine::TAction::ShowText: platform::WriteStandardOutput(parsed.Text); return kExitConverted;
+    case TParsedCommandLine::TAction::UsageError: Complain(parsed.Text); return kExitUsage;
+    case TParsedCommandLine::TAction::Run: break;
   }
   const TCliOptions& options = parsed.Options;
 

@@ -36,28 +36,28 @@ std::string Percent(double fraction) {
 }  // namespace
 
 TCliView::TCliView(platform::TPlainMainThreadQueue& queue, TViewOptions options, TReportWriter* report)
-    : queue_(queue), options_(options), report_(report) {
+    : FQueue(queue), FOptions(options), FReport(report) {
   // Its only message is the wake-up itself; what changed is read from the
   // view's flags once the main thread is awake.
-  wake_ = queue_.CreateMessageWindow([](unsigned, std::uintptr_t) {});
+  FWake = FQueue.CreateMessageWindow([](unsigned, std::uintptr_t) {});
 }
 
 TCliView::~TCliView() {
   StopTicker();
-  wake_->Close();
+  FWake->Close();
 }
 
 void TCliView::RequestStop() {
-  stopRequested_ = true;
-  wake_->Post(0, 0);
+  FStopRequested = true;
+  FWake->Post(0, 0);
 }
 
 bool TCliView::CloseRequested() {
-  if (stopRequested_ && !stopNoted_) {
-    stopNoted_ = true;
+  if (FStopRequested && !FStopNoted) {
+    FStopNoted = true;
     Note("ratemill-cli: interrupted; stopping the running converters");
   }
-  return stopRequested_;
+  return FStopRequested;
 }
 
 void TCliView::Write(const std::string& text) { platform::WriteStandardError(text); }
@@ -65,7 +65,7 @@ void TCliView::Write(const std::string& text) { platform::WriteStandardError(tex
 void TCliView::Note(const std::string& line) {
   ClearStatus();
   Write(line + "\n");
-  if (statusShown_) statusDirty_ = true;
+  if (FStatusShown) FStatusDirty = true;
 }
 
 TClashChoice TCliView::AskClashes(const std::vector<TOutputClash>& clashes, const std::vector<TPlannedEntry>& plan,
@@ -75,54 +75,54 @@ TClashChoice TCliView::AskClashes(const std::vector<TOutputClash>& clashes, cons
     for (std::size_t entry : clash.Entries) line += " " + plan[entry].Job.Source;
     Note(line + "; the later ones are numbered");
   }
-  return TClashChoice::kNumber;
+  return TClashChoice::Number;
 }
 
 int TCliView::ExitStatus() const {
-  if (stopRequested_) return kExitInterrupted;
-  if (usageProblem_) return kExitUsage;
-  if (problem_ || failures_ > 0 || counts_.Cancelled > 0 || startFailed_) return kExitFailed;
+  if (FStopRequested) return kExitInterrupted;
+  if (FUsageProblem) return kExitUsage;
+  if (FProblem || FFailures > 0 || FCounts.Cancelled > 0 || FStartFailed) return kExitFailed;
   return kExitConverted;
 }
 
 void TCliView::Start(std::size_t files, std::uint64_t weight) {
-  totalFiles_ = files;
-  totalWeight_ = weight;
-  start_ = Clock::now();
+  FTotalFiles = files;
+  FTotalWeight = weight;
+  FStart = Clock::now();
 }
 
 void TCliView::BeginPart(const TRun* run, std::uint64_t weight) {
-  run_ = run;
-  partWeight_ = weight;
+  FRun = run;
+  FPartWeight = weight;
 }
 
 void TCliView::EndPart() {
-  weightBefore_ += partWeight_;
-  partWeight_ = 0;
-  run_ = nullptr;
+  FWeightBefore += FPartWeight;
+  FPartWeight = 0;
+  FRun = nullptr;
 }
 
 void TCliView::Finish() {
   StopTicker();
   ClearStatus();
-  statusShown_ = false;
-  counts_.Files = totalFiles_;
-  counts_.Elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_);
-  if (!options_.Quiet && !options_.DryRun && !problem_ && totalFiles_ > 0)
-    Write(RunSummary(counts_, options_.Summary) + "\n");
+  FStatusShown = false;
+  FCounts.Files = FTotalFiles;
+  FCounts.Elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - FStart);
+  if (!FOptions.Quiet && !FOptions.DryRun && !FProblem && FTotalFiles > 0)
+    Write(RunSummary(FCounts, FOptions.Summary) + "\n");
 }
 
 void TCliView::Problem(TRunProblem problem, const std::string& text) {
   // A converter that cannot start is a failure of the run; every other
   // problem is one of the settings or of what was asked for.
-  problem_ = true;
-  if (problem != TRunProblem::CannotStart) usageProblem_ = true;
+  FProblem = true;
+  if (problem != TRunProblem::CannotStart) FUsageProblem = true;
   Note("ratemill-cli: " + text);
 }
 
 bool TCliView::AskCreateFolder(const std::string& folder, const std::string&) {
   // The command line never asks: an output folder named is an output folder wanted.
-  if (!options_.Quiet) Note("creating the output folder " + folder);
+  if (!FOptions.Quiet) Note("creating the output folder " + folder);
   return true;
 }
 
@@ -132,35 +132,35 @@ bool TCliView::AskOverwrite(std::size_t, const std::string&, const std::string&)
 }
 
 void TCliView::Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>& plan) {
-  entries_ = entries;
+  FEntries = entries;
   for (const TPlannedEntry& entry : plan) {
-    if (!entry.Job.Output.empty()) plannedOutputs_.insert(entry.Job.Output);
+    if (!entry.Job.Output.empty()) FPlannedOutputs.insert(entry.Job.Output);
   }
 }
 
 void TCliView::FileNote(std::size_t entry, const std::string& text) {
-  if (!options_.Quiet) Note(entries_[entry] + ": " + text);
+  if (!FOptions.Quiet) Note(FEntries[entry] + ": " + text);
 }
 
 void TCliView::DryRunCall(std::size_t, const std::string& call) { platform::WriteStandardOutput(call + "\n"); }
 
 void TCliView::ConvertingStarted(const TRunProgressInfo& progress) {
   // A run whose files were all skipped has nothing to show progress of.
-  if (options_.Terminal && !options_.Quiet && progress.Files > 0 && !statusShown_) {
-    statusShown_ = true;
-    statusDirty_ = true;
+  if (FOptions.Terminal && !FOptions.Quiet && progress.Files > 0 && !FStatusShown) {
+    FStatusShown = true;
+    FStatusDirty = true;
     DrawStatus();
     StartTicker();
   }
 }
 
 void TCliView::FileStarting(std::size_t entry, const TBatchJob&) {
-  errorLines_[entry].clear();
+  FErrorLines[entry].clear();
   StatusChanged();
 }
 
 void TCliView::FileErrorOutput(std::size_t entry, const std::string& s, bool startsOnNewLine) {
-  std::vector<std::string>& lines = errorLines_[entry];
+  std::vector<std::string>& lines = FErrorLines[entry];
   if (startsOnNewLine || lines.empty()) {
     if (lines.size() < kQuotedErrorLines) lines.push_back(s);
   } else {
@@ -181,43 +181,43 @@ void TCliView::FileEnded(const TFileOutcome& outcome, const TFileLines& held) {
   if (outcome.Ran) record.ExitCode = outcome.Signal != 0 ? 128 + outcome.Signal : outcome.ExitCode;
   record.Seconds = outcome.Seconds;
   record.Format = outcome.Format;
-  if (report_ != nullptr) report_->Write(record);
+  if (FReport != nullptr) FReport->Write(record);
 
   std::vector<std::string> errors = held.Error;
-  if (auto lines = errorLines_.find(outcome.Entry); lines != errorLines_.end()) {
+  if (auto lines = FErrorLines.find(outcome.Entry); lines != FErrorLines.end()) {
     if (errors.empty()) errors = std::move(lines->second);
-    errorLines_.erase(lines);
+    FErrorLines.erase(lines);
   }
   // A source that is no file at all was named by mistake: it counts as a
   // failure, while an output that exists already was skipped on purpose.
   const bool failed = outcome.State == TFileState::Failed ||
                       (outcome.State == TFileState::Skipped && outcome.SkipCause == TSkipCause::NotConvertible);
-  if (failed) ++failures_;
-  ++filesEnded_;
+  if (failed) ++FFailures;
+  ++FFilesEnded;
   switch (outcome.State) {
-    case TFileState::Done: ++counts_.Converted; break;
-    case TFileState::Failed: ++counts_.Failed; break;
-    case TFileState::Skipped: ++counts_.Skipped; break;
-    default: ++counts_.Cancelled; break;
+    case TFileState::Done: ++FCounts.Converted; break;
+    case TFileState::Failed: ++FCounts.Failed; break;
+    case TFileState::Skipped: ++FCounts.Skipped; break;
+    default: ++FCounts.Cancelled; break;
   }
 
   std::string line;
   switch (outcome.State) {
     case TFileState::Done:
-      if (!options_.Terminal && !options_.Quiet) line = "converted " + outcome.Source + " -> " + outcome.Output;
-      if (outcome.Warning && !options_.Quiet) {
+      if (!FOptions.Terminal && !FOptions.Quiet) line = "converted " + outcome.Source + " -> " + outcome.Output;
+      if (outcome.Warning && !FOptions.Quiet) {
         if (line.empty()) line = "converted " + outcome.Source + " -> " + outcome.Output;
         line += " (" + outcome.Reason + ")";
       }
       break;
     case TFileState::Failed: line = "failed " + outcome.Source + ": " + outcome.Reason; break;
     case TFileState::Skipped:
-      if (failed || !options_.Quiet) line = "skipped " + outcome.Source + ": " + outcome.Reason;
+      if (failed || !FOptions.Quiet) line = "skipped " + outcome.Source + ": " + outcome.Reason;
       if (outcome.SkipCause == TSkipCause::OutputExists) line += " (" + outcome.Output + "; --overwrite replaces it)";
-      if (!failed && options_.Quiet) line.clear();
+      if (!failed && FOptions.Quiet) line.clear();
       break;
     case TFileState::Cancelled:
-      if (!options_.Quiet) line = "cancelled " + outcome.Source;
+      if (!FOptions.Quiet) line = "cancelled " + outcome.Source;
       break;
     default: break;
   }
@@ -238,69 +238,69 @@ void TCliView::ReportSkipped(const std::string& source, const std::string& outpu
   record.Output = output;
   record.State = TFileState::Skipped;
   record.Reason = reason;
-  if (report_ != nullptr) report_->Write(record);
-  ++filesEnded_;
-  ++counts_.Skipped;
-  if (!options_.Quiet) Note("skipped " + source + ": " + reason);
+  if (FReport != nullptr) FReport->Write(record);
+  ++FFilesEnded;
+  ++FCounts.Skipped;
+  if (!FOptions.Quiet) Note("skipped " + source + ": " + reason);
 }
 
 void TCliView::RunEnded(const TRunEnd& end) {
   // Each file's end has been counted as it came; the summary waits for the
   // last part.
-  if (end.StartFailed) startFailed_ = true;
+  if (end.StartFailed) FStartFailed = true;
 }
 
 void TCliView::WaitForEvents() {
-  queue_.WaitAndProcess();
-  if (statusShown_ && Clock::now() - lastDraw_ >= kRedrawInterval) DrawStatus();
+  FQueue.WaitAndProcess();
+  if (FStatusShown && Clock::now() - FLastDraw >= kRedrawInterval) DrawStatus();
 }
 
 void TCliView::StatusChanged() {
-  if (!statusShown_) return;
-  statusDirty_ = true;
-  if (Clock::now() - lastDraw_ >= kRedrawInterval) DrawStatus();
+  if (!FStatusShown) return;
+  FStatusDirty = true;
+  if (Clock::now() - FLastDraw >= kRedrawInterval) DrawStatus();
 }
 
 std::string TCliView::StatusText() const {
-  if (run_ == nullptr) return "";
-  const TRunProgressInfo progress = run_->Progress();
+  if (FRun == nullptr) return "";
+  const TRunProgressInfo progress = FRun->Progress();
   const double fraction =
-      totalWeight_ == 0 ? 0.0
-                        : (static_cast<double>(weightBefore_) + progress.Fraction * static_cast<double>(partWeight_)) /
-                              static_cast<double>(totalWeight_);
-  std::string text = std::to_string(filesEnded_) + "/" + std::to_string(totalFiles_) + " files " + Percent(fraction);
+      FTotalWeight == 0 ? 0.0
+                        : (static_cast<double>(FWeightBefore) + progress.Fraction * static_cast<double>(FPartWeight)) /
+                              static_cast<double>(FTotalWeight);
+  std::string text = std::to_string(FFilesEnded) + "/" + std::to_string(FTotalFiles) + " files " + Percent(fraction);
   // The run's own pace so far, once a few seconds give a stable figure.
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - FStart).count();
   if (elapsed >= kSteadyAfterSeconds && fraction > 0.01 && fraction < 1.0) {
     const auto left = static_cast<long long>(elapsed * (1.0 - fraction) / fraction + 0.5);
     text += "  " + ClockText(std::chrono::seconds(left)) + " left";
   }
   std::string running;
   for (std::size_t entry : progress.Running) {
-    if (entry >= entries_.size()) continue;
-    running += (running.empty() ? "  " : ", ") + platform::ExtractFileName(entries_[entry]);
+    if (entry >= FEntries.size()) continue;
+    running += (running.empty() ? "  " : ", ") + platform::ExtractFileName(FEntries[entry]);
   }
   return Cut(text + running, kStatusWidth);
 }
 
 void TCliView::DrawStatus() {
-  if (!statusShown_) return;
+  if (!FStatusShown) return;
   // Back to the line's start, the line cleared, the new state; no line end,
   // so the next state overwrites this one.
   Write("\r\x1b[K" + StatusText());
-  statusDirty_ = false;
-  lastDraw_ = Clock::now();
+  FStatusDirty = false;
+  FLastDraw = Clock::now();
 }
 
 void TCliView::ClearStatus() {
-  if (statusShown_) Write("\r\x1b[K");
+  if (FStatusShown) Write("\r\x1b[K");
 }
 
 void TCliView::StartTicker() {
-  std::shared_ptr<platform::IMessageWindow> wake = wake_;
-  ticker_ = std::thread([this, wake] {
-    std::unique_lock lock(tickerLock_);
-    while (!tickerWake_.wait_for(lock, kRedrawInterval, [this] { return tickerStop_; })) {
+  std::shared_ptr<platform::IMessageWindow> wake = FWake;
+  FTicker = std::thread([this, wake] {
+    std::unique_lock lock(FTickerLock);
+    while (!FTickerWake.wait_for(lock, kRedrawInterval, [this] { return FTickerStop; })) {
       // The time left moves on by itself: the main thread redraws at its wake.
       wake->Post(0, 0);
     }
@@ -308,13 +308,13 @@ void TCliView::StartTicker() {
 }
 
 void TCliView::StopTicker() {
-  if (!ticker_.joinable()) return;
+  if (!FTicker.joinable()) return;
   {
-    std::lock_guard lock(tickerLock_);
-    tickerStop_ = true;
+    std::lock_guard lock(FTickerLock);
+    FTickerStop = true;
   }
-  tickerWake_.notify_all();
-  ticker_.join();
+  FTickerWake.notify_all();
+  FTicker.join();
 }
 
 }  // namespace ratemill::cli

@@ -55,7 +55,7 @@ class TCliView : public IRunView {
   void EndPart();
   void Finish();
   // The run ended in its checks, or a stop was requested: no further part.
-  bool Ended() const { return problem_ || stopRequested_; }
+  bool Ended() const { return FProblem || FStopRequested; }
   // Any thread: the running converters are to be stopped and the run ended.
   void RequestStop();
   // A file that was not handed to the run, reported as skipped.
@@ -65,7 +65,7 @@ class TCliView : public IRunView {
 
   // The outputs that the parts so far name, for the parts after them: no
   // output of the run is written twice, whichever parts its sources are in.
-  const std::unordered_set<std::string>& PlannedOutputs() const { return plannedOutputs_; }
+  const std::unordered_set<std::string>& PlannedOutputs() const { return FPlannedOutputs; }
 
   // The exit status that the run's course calls for.
   int ExitStatus() const;
@@ -104,44 +104,44 @@ class TCliView : public IRunView {
   std::string StatusText() const;
   void Write(const std::string& text);
 
-  platform::TPlainMainThreadQueue& queue_;
-  TViewOptions options_;
-  TReportWriter* report_;
-  const TRun* run_ = nullptr;
-  std::unordered_set<std::string> plannedOutputs_;
-  std::shared_ptr<platform::IMessageWindow> wake_;
+  platform::TPlainMainThreadQueue& FQueue;
+  TViewOptions FOptions;
+  TReportWriter* FReport;
+  const TRun* FRun = nullptr;
+  std::unordered_set<std::string> FPlannedOutputs;
+  std::shared_ptr<platform::IMessageWindow> FWake;
 
-  std::atomic<bool> stopRequested_{false};
-  bool stopNoted_ = false;
-  bool problem_ = false;
-  bool usageProblem_ = false;
-  std::size_t failures_ = 0;
-  bool startFailed_ = false;
-  TRunCounts counts_;
+  std::atomic<bool> FStopRequested{false};
+  bool FStopNoted = false;
+  bool FProblem = false;
+  bool FUsageProblem = false;
+  std::size_t FFailures = 0;
+  bool FStartFailed = false;
+  TRunCounts FCounts;
 
   // The whole list, over all parts.
-  std::size_t totalFiles_ = 0;
-  std::size_t filesEnded_ = 0;
-  std::uint64_t totalWeight_ = 0;
-  std::uint64_t weightBefore_ = 0;  // of the parts that ended
-  std::uint64_t partWeight_ = 0;
-  Clock::time_point start_{};
+  std::size_t FTotalFiles = 0;
+  std::size_t FFilesEnded = 0;
+  std::uint64_t FTotalWeight = 0;
+  std::uint64_t FWeightBefore = 0;  // of the parts that ended
+  std::uint64_t FPartWeight = 0;
+  Clock::time_point FStart{};
 
-  std::vector<std::string> entries_;
+  std::vector<std::string> FEntries;
   // The error lines of each running file, for the reason of a failure.
-  std::map<std::size_t, std::vector<std::string>> errorLines_;
+  std::map<std::size_t, std::vector<std::string>> FErrorLines;
 
   // The status line on a terminal.
-  bool statusShown_ = false;
-  bool statusDirty_ = false;
-  Clock::time_point lastDraw_{};
+  bool FStatusShown = false;
+  bool FStatusDirty = false;
+  Clock::time_point FLastDraw{};
   // Wakes the main thread ten times a second while a status line shows, so
   // that it is redrawn and its time left moves on even when nothing else
   // happens.
-  std::thread ticker_;
-  std::mutex tickerLock_;
-  std::condition_variable tickerWake_;
-  bool tickerStop_ = false;
+  std::thread FTicker;
+  std::mutex FTickerLock;
+  std::condition_variable FTickerWake;
+  bool FTickerStop = false;
 };
 
 }  // namespace ratemill::cli

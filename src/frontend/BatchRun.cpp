@@ -135,7 +135,7 @@ TClashChoice TMainForm::TBatchRun::AskClashes(const std::vector<TOutputClash>& c
   // ever lets one output be written twice.
   const TMessageAnswer answer =
       F.FServices.MessageBoxes->Show(TMessageKind::ConfirmYesNo, F.ClashQuestion(clashes, plan));
-  return answer == TMessageAnswer::Yes ? TClashChoice::kNumber : TClashChoice::kSkip;
+  return answer == TMessageAnswer::Yes ? TClashChoice::Number : TClashChoice::Skip;
 }
 
 void TMainForm::TBatchRun::Planned(const std::vector<std::string>& entries, const std::vector<TPlannedEntry>& plan) {

@@ -28,7 +28,7 @@ class TAppendFile {
   bool EndsMidLine() const;
 
  private:
-  std::intptr_t handle_;
+  std::intptr_t FHandle;
 };
 
 }  // namespace ratemill::platform

@@ -12,16 +12,16 @@ namespace ratemill::platform {
 TAppendFile::TAppendFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) throw ESystemError(errno);
-  handle_ = fd;
+  FHandle = fd;
 }
 
-TAppendFile::~TAppendFile() { ::close(static_cast<int>(handle_)); }
+TAppendFile::~TAppendFile() { ::close(static_cast<int>(FHandle)); }
 
 void TAppendFile::Append(std::string_view bytes) {
   // With O_APPEND each write lands at the end as one piece; a short write
   // (a full disk, a signal) goes on where it stopped.
   while (!bytes.empty()) {
-    const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    const ssize_t written = ::write(static_cast<int>(FHandle), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       throw ESystemError(errno);
@@ -31,7 +31,7 @@ void TAppendFile::Append(std::string_view bytes) {
 }
 
 bool TAppendFile::EndsMidLine() const {
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(FHandle);
   struct stat facts {};
   if (::fstat(fd, &facts) != 0) throw ESystemError(errno);
   if (facts.st_size == 0) return false;

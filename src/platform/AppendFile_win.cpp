@@ -12,23 +12,23 @@ TAppendFile::TAppendFile(const std::string& path) {
   HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw ESystemError(static_cast<int>(::GetLastError()));
-  handle_ = reinterpret_cast<std::intptr_t>(file);
+  FHandle = reinterpret_cast<std::intptr_t>(file);
 }
 
-TAppendFile::~TAppendFile() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+TAppendFile::~TAppendFile() { ::CloseHandle(reinterpret_cast<HANDLE>(FHandle)); }
 
 void TAppendFile::Append(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD count = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-    if (!::WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), count, &written, nullptr))
+    if (!::WriteFile(reinterpret_cast<HANDLE>(FHandle), bytes.data(), count, &written, nullptr))
       throw ESystemError(static_cast<int>(::GetLastError()));
     bytes.remove_prefix(written);
   }
 }
 
 bool TAppendFile::EndsMidLine() const {
-  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  const HANDLE file = reinterpret_cast<HANDLE>(FHandle);
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file, &size)) throw ESystemError(static_cast<int>(::GetLastError()));
   if (size.QuadPart == 0) return false;

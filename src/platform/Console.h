@@ -39,7 +39,7 @@ class TStopRequests {
   struct TState;
 
  private:
-  TState* state_;
+  TState* FState;
 };
 
 }  // namespace ratemill::platform

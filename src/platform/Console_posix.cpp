@@ -62,21 +62,21 @@ struct TStopRequests::TState {
   std::thread Waiter;
 };
 
-TStopRequests::TStopRequests(std::function<void()> onStop) : state_(new TState) {
-  state_->OnStop = std::move(onStop);
-  if (::pipe(state_->Pipe) != 0) {
+TStopRequests::TStopRequests(std::function<void()> onStop) : FState(new TState) {
+  FState->OnStop = std::move(onStop);
+  if (::pipe(FState->Pipe) != 0) {
     const int error = errno;
-    delete state_;
+    delete FState;
     throw ESystemError(error);
   }
-  for (int fd : state_->Pipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int fd : FState->Pipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   // The handler must never block on a pipe that nobody empties.
-  ::fcntl(state_->Pipe[1], F_SETFL, ::fcntl(state_->Pipe[1], F_GETFL) | O_NONBLOCK);
-  stopPipeWrite = state_->Pipe[1];
+  ::fcntl(FState->Pipe[1], F_SETFL, ::fcntl(FState->Pipe[1], F_GETFL) | O_NONBLOCK);
+  stopPipeWrite = FState->Pipe[1];
 
   // The waiter sleeps in read(2) until a byte arrives: no polling.
-  TState* state = state_;
-  state_->Waiter = std::thread([state] {
+  TState* state = FState;
+  FState->Waiter = std::thread([state] {
     char byte = 0;
     for (;;) {
       const ssize_t got = ::read(state->Pipe[0], &byte, 1);
@@ -90,22 +90,22 @@ TStopRequests::TStopRequests(std::function<void()> onStop) : state_(new TState) 
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, &state_->OldInt);
-  ::sigaction(SIGTERM, &action, &state_->OldTerm);
+  ::sigaction(SIGINT, &action, &FState->OldInt);
+  ::sigaction(SIGTERM, &action, &FState->OldTerm);
 }
 
 TStopRequests::~TStopRequests() {
-  ::sigaction(SIGINT, &state_->OldInt, nullptr);
-  ::sigaction(SIGTERM, &state_->OldTerm, nullptr);
+  ::sigaction(SIGINT, &FState->OldInt, nullptr);
+  ::sigaction(SIGTERM, &FState->OldTerm, nullptr);
   stopPipeWrite = -1;
   // A blocking write here: the quit byte must reach the waiter even when
   // stop bytes fill the pipe, which the waiter keeps emptying.
-  ::fcntl(state_->Pipe[1], F_SETFL, ::fcntl(state_->Pipe[1], F_GETFL) & ~O_NONBLOCK);
-  WriteAll(state_->Pipe[1], std::string_view(&kQuitByte, 1));
-  state_->Waiter.join();
-  ::close(state_->Pipe[0]);
-  ::close(state_->Pipe[1]);
-  delete state_;
+  ::fcntl(FState->Pipe[1], F_SETFL, ::fcntl(FState->Pipe[1], F_GETFL) & ~O_NONBLOCK);
+  WriteAll(FState->Pipe[1], std::string_view(&kQuitByte, 1));
+  FState->Waiter.join();
+  ::close(FState->Pipe[0]);
+  ::close(FState->Pipe[1]);
+  delete FState;
 }
 
 }  // namespace ratemill::platform

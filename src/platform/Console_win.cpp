@@ -69,16 +69,16 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
-TStopRequests::TStopRequests(std::function<void()> onStop) : state_(new TState) {
-  state_->OnStop = std::move(onStop);
-  current.store(state_);
+TStopRequests::TStopRequests(std::function<void()> onStop) : FState(new TState) {
+  FState->OnStop = std::move(onStop);
+  current.store(FState);
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 TStopRequests::~TStopRequests() {
   ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
   current.store(nullptr);
-  delete state_;
+  delete FState;
 }
 
 }  // namespace ratemill::platform

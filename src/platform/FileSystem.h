@@ -53,13 +53,13 @@ void WriteFileAtomically(const std::string& path, const std::string& content);
 
 // What a path names, symbolic links followed. Asking never opens the file,
 // so a FIFO or a device is named without blocking on it.
-enum class TFileKind { fkMissing, fkRegular, fkFolder, fkFifo, fkDevice, fkSocket, fkOther };
+enum class TFileKind { Missing, Regular, Folder, Fifo, Device, Socket, Other };
 TFileKind FileKind(const std::string& path);
 
 // What a path names and, for a regular file, its size in bytes (0 for any
 // other kind), learned in one look that never opens the file.
 struct TFileFacts {
-  TFileKind Kind = TFileKind::fkMissing;
+  TFileKind Kind = TFileKind::Missing;
   std::uint64_t Size = 0;
 };
 TFileFacts FileFacts(const std::string& path);

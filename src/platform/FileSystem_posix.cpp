@@ -174,18 +174,18 @@ TFileFacts FileFacts(const std::string& path) {
   TFileFacts facts;
   if (path.empty() || ::stat(path.c_str(), &info) != 0) return facts;
   if (S_ISREG(info.st_mode)) {
-    facts.Kind = TFileKind::fkRegular;
+    facts.Kind = TFileKind::Regular;
     facts.Size = static_cast<std::uint64_t>(info.st_size);
   } else if (S_ISDIR(info.st_mode)) {
-    facts.Kind = TFileKind::fkFolder;
+    facts.Kind = TFileKind::Folder;
   } else if (S_ISFIFO(info.st_mode)) {
-    facts.Kind = TFileKind::fkFifo;
+    facts.Kind = TFileKind::Fifo;
   } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-    facts.Kind = TFileKind::fkDevice;
+    facts.Kind = TFileKind::Device;
   } else if (S_ISSOCK(info.st_mode)) {
-    facts.Kind = TFileKind::fkSocket;
+    facts.Kind = TFileKind::Socket;
   } else {
-    facts.Kind = TFileKind::fkOther;
+    facts.Kind = TFileKind::Other;
   }
   return facts;
 }

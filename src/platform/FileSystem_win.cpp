@@ -181,19 +181,19 @@ TFileKind FileKind(const std::string& path) {
   // the system keeps no attributes for them, so they are named by that
   // prefix and never opened here.
   if (path.rfind("\\\\.\\", 0) == 0) {
-    return path.compare(4, 5, "pipe\\") == 0 ? TFileKind::fkFifo : TFileKind::fkDevice;
+    return path.compare(4, 5, "pipe\\") == 0 ? TFileKind::Fifo : TFileKind::Device;
   }
   const DWORD attributes = Attributes(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return TFileKind::fkMissing;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TFileKind::fkFolder;
-  if (attributes & FILE_ATTRIBUTE_DEVICE) return TFileKind::fkDevice;
-  return TFileKind::fkRegular;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TFileKind::Missing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TFileKind::Folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return TFileKind::Device;
+  return TFileKind::Regular;
 }
 
 TFileFacts FileFacts(const std::string& path) {
   TFileFacts facts;
   facts.Kind = FileKind(path);
-  if (facts.Kind != TFileKind::fkRegular) return facts;
+  if (facts.Kind != TFileKind::Regular) return facts;
   // The size comes from the directory entry, as the kind does: nothing is opened.
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (::GetFileAttributesExW(Utf8ToWide(path).c_str(), GetFileExInfoStandard, &data))

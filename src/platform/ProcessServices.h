@@ -75,7 +75,7 @@ struct TPipeEnds {
   TOsHandle Write;
 };
 
-enum class TReadOutcome { roData, roEndOfStream, roStopped };
+enum class TReadOutcome { Data, EndOfStream, Stopped };
 
 struct TReadResult {
   TReadOutcome Outcome;

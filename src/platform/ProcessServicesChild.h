@@ -9,7 +9,7 @@
 
 namespace ratemill::platform {
 
-enum class TWaitOutcome { woEnded, woStopped, woFailed };
+enum class TWaitOutcome { Ended, Stopped, Failed };
 
 // A started child process. Whoever sees its end collects it; a child whose
 // end nobody has seen when this object goes is collected in the background

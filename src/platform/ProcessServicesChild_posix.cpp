@@ -71,10 +71,10 @@ TWaitOutcome TChildProcess::WaitForEndOrStop(const TStopEvent& stop, std::uint32
     const int n = ::poll(fds, 2, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return TWaitOutcome::woFailed;
+      return TWaitOutcome::Failed;
     }
     // The stop event comes first, as it would in a wait for either of them.
-    if (fds[0].revents) return TWaitOutcome::woStopped;
+    if (fds[0].revents) return TWaitOutcome::Stopped;
     if (fds[1].revents) break;
   }
   const int status = Collect(static_cast<pid_t>(FId));
@@ -82,7 +82,7 @@ TWaitOutcome TChildProcess::WaitForEndOrStop(const TStopEvent& stop, std::uint32
   FEndSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   FCollected = true;
   CountCollected();
-  return TWaitOutcome::woEnded;
+  return TWaitOutcome::Ended;
 }
 
 namespace {

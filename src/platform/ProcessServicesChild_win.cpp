@@ -72,16 +72,16 @@ TWaitOutcome TChildProcess::WaitForEndOrStop(const TStopEvent& stop, std::uint32
   // The stop event comes first, so it wins when both are signalled.
   const HANDLE handles[2] = {AsHandle(stop.Handle()), AsHandle(FWaitHandle)};
   const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-  if (result == WAIT_OBJECT_0) return TWaitOutcome::woStopped;
-  if (result != WAIT_OBJECT_0 + 1) return TWaitOutcome::woFailed;
+  if (result == WAIT_OBJECT_0) return TWaitOutcome::Stopped;
+  if (result != WAIT_OBJECT_0 + 1) return TWaitOutcome::Failed;
   DWORD code = 0;
-  if (!::GetExitCodeProcess(handles[1], &code)) return TWaitOutcome::woFailed;
+  if (!::GetExitCodeProcess(handles[1], &code)) return TWaitOutcome::Failed;
   // A process ended from outside (TerminateProcess) exits with the code it
   // was given; nothing tells it apart from one that exited by itself, so
   // `FEndSignal` stays 0.
   exitCode = code;
   if (!FCollected.exchange(true)) CountCollected();
-  return TWaitOutcome::woEnded;
+  return TWaitOutcome::Ended;
 }
 
 void TChildProcess::Terminate(std::chrono::milliseconds grace) {

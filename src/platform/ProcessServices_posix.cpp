@@ -68,7 +68,7 @@ std::string ResolveProgram(const std::string& program, bool fromCommandLine) {
   }
   const char* path = std::getenv("PATH");
   std::string found =
-      FindOnSearchPath(path ? path : "/usr/local/bin:/usr/bin:/bin", program, EmptyPathEntry::kCurrentFolder);
+      FindOnSearchPath(path ? path : "/usr/local/bin:/usr/bin:/bin", program, TEmptyPathEntry::CurrentFolder);
   if (found.empty()) throw ESystemError(ENOENT);
   return found;
 }
@@ -258,21 +258,21 @@ TReadResult ReadOrStop(const TOsHandle& pipe, const TStopEvent& stop, char* buff
   const int fd = static_cast<int>(pipe.Get());
   for (;;) {
     const ssize_t n = ::read(fd, buffer, size);
-    if (n > 0) return {TReadOutcome::roData, static_cast<std::size_t>(n)};
-    if (n == 0) return {TReadOutcome::roEndOfStream, 0};
+    if (n > 0) return {TReadOutcome::Data, static_cast<std::size_t>(n)};
+    if (n == 0) return {TReadOutcome::EndOfStream, 0};
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
       // Reading again after any other failure would fail again at once:
       // the stream ends here.
-      return {TReadOutcome::roEndOfStream, 0};
+      return {TReadOutcome::EndOfStream, 0};
     }
     pollfd fds[2] = {{static_cast<int>(stop.Handle().Get()), POLLIN, 0}, {fd, POLLIN, 0}};
     int ready;
     do {
       ready = ::poll(fds, 2, -1);
     } while (ready < 0 && errno == EINTR);
-    if (ready < 0) return {TReadOutcome::roEndOfStream, 0};
-    if (fds[0].revents) return {TReadOutcome::roStopped, 0};
+    if (ready < 0) return {TReadOutcome::EndOfStream, 0};
+    if (fds[0].revents) return {TReadOutcome::Stopped, 0};
   }
 }
 

@@ -184,8 +184,8 @@ void PrepareReadEnd(const TOsHandle&) {}
 
 TReadResult ReadOrStop(const TOsHandle& pipe, const TStopEvent& stop, char* buffer, std::size_t size) {
   const HANDLE event = ReadEvent();
-  if (event == nullptr) return {TReadOutcome::roEndOfStream, 0};
-  if (stop.IsSet()) return {TReadOutcome::roStopped, 0};
+  if (event == nullptr) return {TReadOutcome::EndOfStream, 0};
+  if (stop.IsSet()) return {TReadOutcome::Stopped, 0};
   OVERLAPPED overlapped{};
   overlapped.hEvent = event;
   ::ResetEvent(event);
@@ -193,7 +193,7 @@ TReadResult ReadOrStop(const TOsHandle& pipe, const TStopEvent& stop, char* buff
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
   if (!::ReadFile(AsHandle(pipe), buffer, wanted, nullptr, &overlapped)) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_IO_PENDING) return {TReadOutcome::roEndOfStream, 0};  // ended or broken: no more data
+    if (error != ERROR_IO_PENDING) return {TReadOutcome::EndOfStream, 0};  // ended or broken: no more data
     const HANDLE handles[2] = {AsHandle(stop.Handle()), event};
     const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     if (result != WAIT_OBJECT_0 + 1) {
@@ -201,13 +201,13 @@ TReadResult ReadOrStop(const TOsHandle& pipe, const TStopEvent& stop, char* buff
       // buffer and record go out of scope.
       ::CancelIoEx(AsHandle(pipe), &overlapped);
       const bool completed = ::GetOverlappedResult(AsHandle(pipe), &overlapped, &got, TRUE) && got > 0;
-      if (completed) return {TReadOutcome::roData, got};
-      return {result == WAIT_OBJECT_0 ? TReadOutcome::roStopped : TReadOutcome::roEndOfStream, 0};
+      if (completed) return {TReadOutcome::Data, got};
+      return {result == WAIT_OBJECT_0 ? TReadOutcome::Stopped : TReadOutcome::EndOfStream, 0};
     }
   }
-  if (!::GetOverlappedResult(AsHandle(pipe), &overlapped, &got, FALSE)) return {TReadOutcome::roEndOfStream, 0};
-  if (got == 0) return {TReadOutcome::roEndOfStream, 0};
-  return {TReadOutcome::roData, got};
+  if (!::GetOverlappedResult(AsHandle(pipe), &overlapped, &got, FALSE)) return {TReadOutcome::EndOfStream, 0};
+  if (got == 0) return {TReadOutcome::EndOfStream, 0};
+  return {TReadOutcome::Data, got};
 }
 
 }  // namespace ratemill::platform

@@ -7,12 +7,12 @@
 
 namespace ratemill::platform {
 
-std::string FindOnSearchPath(const std::string& searchPath, const std::string& program, EmptyPathEntry emptyEntry) {
+std::string FindOnSearchPath(const std::string& searchPath, const std::string& program, TEmptyPathEntry emptyEntry) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = searchPath.find(':', start);
     const std::string folder = searchPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!folder.empty() || emptyEntry == EmptyPathEntry::kCurrentFolder) {
+    if (!folder.empty() || emptyEntry == TEmptyPathEntry::CurrentFolder) {
       std::string candidate = (folder.empty() ? std::string("./") : IncludeTrailingPathDelimiter(folder)) + program;
       if (IsExecutableFile(candidate)) return candidate;
     }

@@ -6,7 +6,7 @@
 
 namespace ratemill::platform {
 
-std::string FindOnSearchPath(const std::string& searchPath, const std::string& program, EmptyPathEntry emptyEntry) {
+std::string FindOnSearchPath(const std::string& searchPath, const std::string& program, TEmptyPathEntry emptyEntry) {
   // Windows separates the entries of `PATH` with ';', since ':' belongs to a
   // drive letter; an entry may be quoted when it holds a ';' itself.
   std::size_t start = 0;
@@ -21,7 +21,7 @@ std::string FindOnSearchPath(const std::string& searchPath, const std::string& p
     for (std::size_t i = start; i < end; ++i) {
       if (searchPath[i] != '"') folder += searchPath[i];
     }
-    if (!folder.empty() || emptyEntry == EmptyPathEntry::kCurrentFolder) {
+    if (!folder.empty() || emptyEntry == TEmptyPathEntry::CurrentFolder) {
       std::string candidate = (folder.empty() ? std::string(".\\") : IncludeTrailingPathDelimiter(folder)) + program;
       if (IsExecutableFile(candidate)) return candidate;
     }

@@ -15,8 +15,8 @@ using platform::TOsHandle;
 
 TProcessRunner::TProcessRunner(platform::IMainThreadQueue& queue)
     : FQueue(queue),
-      FErrorReader(*this, TReaderStream::stError, [this] { PostCompletion(); }),
-      FOutputReader(*this, TReaderStream::stOutput, [this] { PostCompletion(); }) {
+      FErrorReader(*this, TReaderStream::Error, [this] { PostCompletion(); }),
+      FOutputReader(*this, TReaderStream::Output, [this] { PostCompletion(); }) {
   SetConsoleOptions(FConsoleOptions);
 }
 
@@ -36,7 +36,7 @@ TProcessRunner::~TProcessRunner() {
 
 void TProcessRunner::SetConsoleOptions(TConsoleOptions value) {
   FConsoleOptions = value;
-  const bool ownerData = value.Contains(TConsoleOption::coOwnerData);
+  const bool ownerData = value.Contains(TConsoleOption::OwnerData);
   FOutputReader.SetOwnerData(ownerData);
   FErrorReader.SetOwnerData(ownerData);
 }
@@ -60,21 +60,21 @@ const std::shared_ptr<platform::IMessageWindow>& TProcessRunner::Window() {
 }
 
 void TProcessRunner::SetReady() {
-  if (FState == TRunnerState::rsWaiting && FPendingCompletions > 0) throw EProcessRunnerError();
-  FState = TRunnerState::rsReady;
+  if (FState == TRunnerState::Waiting && FPendingCompletions > 0) throw EProcessRunnerError();
+  FState = TRunnerState::Ready;
   CloseProcessHandles();
   FPendingCompletions = 0;
 }
 
 void TProcessRunner::SetWaiting(int completions) {
-  if (FState != TRunnerState::rsReady) throw EProcessRunnerError();
-  FState = TRunnerState::rsWaiting;
+  if (FState != TRunnerState::Ready) throw EProcessRunnerError();
+  FState = TRunnerState::Waiting;
   FPendingCompletions = completions;
 }
 
 void TProcessRunner::SetRunning() {
-  if (FState != TRunnerState::rsReady) throw EProcessRunnerError();
-  FState = TRunnerState::rsRunning;
+  if (FState != TRunnerState::Ready) throw EProcessRunnerError();
+  FState = TRunnerState::Running;
   CloseProcessHandles();
 }
 
@@ -97,13 +97,12 @@ void TProcessRunner::Run() {
   request.EnvironmentBlock = StringsToMultiSz(FEnvironment);
   request.Startup = ComputeStartupRecord(FStartupInfo);
 
-  const bool redirect = FConsoleOptions.Contains(TConsoleOption::coRedirect);
-  const bool separateError = FConsoleOptions.Contains(TConsoleOption::coSeparateError);
+  const bool redirect = FConsoleOptions.Contains(TConsoleOption::Redirect);
+  const bool separateError = FConsoleOptions.Contains(TConsoleOption::SeparateError);
   // A console program started from a window program gets a console window
   // of its own, which would flash up for every converter although all it
   // writes is captured here. Asked for a console or detached, it keeps that.
-  if (redirect && !FCreationFlags.Contains(TRunnerFlag::cfNewConsole) &&
-      !FCreationFlags.Contains(TRunnerFlag::cfDetached))
+  if (redirect && !FCreationFlags.Contains(TRunnerFlag::NewConsole) && !FCreationFlags.Contains(TRunnerFlag::Detached))
     request.CreationFlags |= platform::creation::kNoWindow;
   const bool watch = redirect || FWaitForTerminate;
   if (watch) Window();  // made before the child exists, so it cannot fail after
@@ -166,7 +165,7 @@ void TProcessRunner::Run() {
 }
 
 void TProcessRunner::StopWatching() {
-  if (FState != TRunnerState::rsWaiting) return;
+  if (FState != TRunnerState::Waiting) return;
   if (FWatchThread) {
     FWatchThread->Stop();
     FWatchThread.reset();
@@ -194,8 +193,8 @@ void TProcessRunner::HandleMessage(unsigned message, std::uintptr_t wParam) {
   try {
     if (message == WM_RUNNER_READ) {
       switch (static_cast<TReaderStream>(wParam)) {
-        case TReaderStream::stOutput: FOutputReader.DrainBuffer(); break;
-        case TReaderStream::stError: FErrorReader.DrainBuffer(); break;
+        case TReaderStream::Output: FOutputReader.DrainBuffer(); break;
+        case TReaderStream::Error: FErrorReader.DrainBuffer(); break;
       }
     } else if (message == WM_RUNNER_DONE) {
       CompletionArrived(wParam);
@@ -206,7 +205,7 @@ void TProcessRunner::HandleMessage(unsigned message, std::uintptr_t wParam) {
 }
 
 void TProcessRunner::CompletionArrived(std::uintptr_t run) {
-  if (FState != TRunnerState::rsWaiting || run != FRun) return;
+  if (FState != TRunnerState::Waiting || run != FRun) return;
   if (--FPendingCompletions != 0) return;
   SetReady();
   if (FOnTerminate) FOnTerminate(*this, FExitCode);

@@ -20,7 +20,7 @@ class TWaitForProcessThread;
 // its end on the main thread through the queue given at construction.
 //
 // Use: set the properties, `Run`, process the queue's messages while `State()`
-// is `rsWaiting` (read events arrive in between), receive `OnTerminate`.
+// is `Waiting` (read events arrive in between), receive `OnTerminate`.
 class TProcessRunner {
  public:
   // Notices posted to the runner's message window. They are WM_USER + 1 and
@@ -36,7 +36,7 @@ class TProcessRunner {
   TProcessRunner(const TProcessRunner&) = delete;
   TProcessRunner& operator=(const TProcessRunner&) = delete;
 
-  // Properties; each takes effect at the next `Run` (except `coOwnerData`,
+  // Properties; each takes effect at the next `Run` (except `OwnerData`,
   // which is consulted at every delivered line).
   const std::string& ApplicationName() const { return FApplicationName; }
   void SetApplicationName(const std::string& value) { FApplicationName = value; }
@@ -54,13 +54,13 @@ class TProcessRunner {
   const TRunnerStartupInfo& StartupInfo() const { return FStartupInfo; }
   void SetStartupInfo(const TRunnerStartupInfo& value) { FStartupInfo = value; }
   bool WaitForTerminate() const { return FWaitForTerminate; }
-  // Refused with `EProcessRunnerError` while `rsWaiting`.
+  // Refused with `EProcessRunnerError` while `Waiting`.
   void SetWaitForTerminate(bool value);
   TConsoleOptions ConsoleOptions() const { return FConsoleOptions; }
   void SetConsoleOptions(TConsoleOptions value);
   // Whether the readers keep their own copy of the delivered lines
   // (`OutputLines`, `ErrorLines`); off by default. Even when on, nothing is
-  // kept while `coOwnerData` is set. Switching it off gives the lines back.
+  // kept while `OwnerData` is set. Switching it off gives the lines back.
   bool KeepLines() const { return FOutputReader.KeepLines(); }
   void SetKeepLines(bool value);
 
@@ -89,14 +89,14 @@ class TProcessRunner {
   const std::shared_ptr<platform::TChildProcess>& Process() const { return FProcess; }
 
   // The readers' own copies of the delivered lines, across runs (kept with
-  // `KeepLines` and without `coOwnerData`).
+  // `KeepLines` and without `OwnerData`).
   const std::vector<std::string>& OutputLines() const { return FOutputReader.Lines(); }
   const std::vector<std::string>& ErrorLines() const { return FErrorReader.Lines(); }
   TReader& OutputReader() { return FOutputReader; }
   TReader& ErrorReader() { return FErrorReader; }
 
   // Starts the child as configured. Errors are raised to the caller with
-  // `State()` `rsReady` and nothing left open.
+  // `State()` `Ready` and nothing left open.
   void Run();
   // Stops watching without ending the child; no further events follow.
   void StopWatching();
@@ -120,13 +120,13 @@ class TProcessRunner {
   TRunnerFlags FCreationFlags;
   std::string FCurrentDirectory;
   std::vector<std::string> FEnvironment;
-  TProcessPriority FPriority = TProcessPriority::ppNormal;
+  TProcessPriority FPriority = TProcessPriority::Normal;
   TRunnerStartupInfo FStartupInfo;
   bool FWaitForTerminate = true;
-  TConsoleOptions FConsoleOptions{TConsoleOption::coOwnerData};
+  TConsoleOptions FConsoleOptions{TConsoleOption::OwnerData};
   TRunnerTerminateEvent FOnTerminate;
 
-  TRunnerState FState = TRunnerState::rsReady;
+  TRunnerState FState = TRunnerState::Ready;
   int FPendingCompletions = 0;
   std::uint32_t FExitCode = 0;
   int FExitSignal = 0;

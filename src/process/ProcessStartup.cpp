@@ -18,7 +18,7 @@ std::uint32_t ComputeCreationFlags(TProcessPriority priority, TRunnerFlags flags
 }
 
 TStartupRecord ComputeStartupRecord(const TRunnerStartupInfo& info) {
-  static constexpr std::uint16_t kShowCommands[] = {0 /*swHide*/, 2 /*swMinimize*/, 3 /*swMaximize*/, 1 /*swNormal*/};
+  static constexpr std::uint16_t kShowCommands[] = {0 /*Hide*/, 2 /*Minimize*/, 3 /*Maximize*/, 1 /*Normal*/};
   TStartupRecord r;
   r.Desktop = info.Desktop;
   r.Title = info.Title;

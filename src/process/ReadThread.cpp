@@ -21,7 +21,7 @@ void TReadThread::Execute() {
   char buffer[kReadSize];
   while (!Stopped()) {
     const platform::TReadResult result = platform::ReadOrStop(FPipe, StopEvent(), buffer, kReadSize);
-    if (result.Outcome != platform::TReadOutcome::roData) break;
+    if (result.Outcome != platform::TReadOutcome::Data) break;
     AppendData(buffer, result.Count);
   }
   std::lock_guard lock(FLock);

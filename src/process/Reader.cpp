@@ -20,27 +20,27 @@ namespace {
 
 // What a byte does to the line. Everything that is not listed, the other
 // control bytes included, is written as it is.
-enum TByteKind : unsigned char { bkOrdinary, bkBlank, bkBack, bkTab, bkLineFeed, bkReturn };
+enum class TByteKind : unsigned char { Ordinary, Blank, Back, Tab, LineFeed, Return };
 
-constexpr std::array<unsigned char, 256> MakeByteKinds() {
-  std::array<unsigned char, 256> kinds{};
-  kinds[0] = bkBlank;
-  kinds[7] = bkBlank;
-  kinds[8] = bkBack;
-  kinds[9] = bkTab;
-  kinds[10] = bkLineFeed;
-  kinds[13] = bkReturn;
+constexpr std::array<TByteKind, 256> MakeByteKinds() {
+  std::array<TByteKind, 256> kinds{};
+  kinds[0] = TByteKind::Blank;
+  kinds[7] = TByteKind::Blank;
+  kinds[8] = TByteKind::Back;
+  kinds[9] = TByteKind::Tab;
+  kinds[10] = TByteKind::LineFeed;
+  kinds[13] = TByteKind::Return;
   return kinds;
 }
 
-constexpr std::array<unsigned char, 256> kByteKinds = MakeByteKinds();
+constexpr std::array<TByteKind, 256> kByteKinds = MakeByteKinds();
 
 // Every byte that does something is below 14.
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr std::uint64_t kFirstOrdinary = 14 * kOnes;
 
-bool Ordinary(const char* at) { return kByteKinds[static_cast<unsigned char>(*at)] == bkOrdinary; }
+bool Ordinary(const char* at) { return kByteKinds[static_cast<unsigned char>(*at)] == TByteKind::Ordinary; }
 
 // The first byte in [at, end) that does something other than being written,
 // or `end`. Converter output is mostly plain text between the control bytes,
@@ -173,17 +173,17 @@ void TReader::ProcessPiece(const char* bytes, std::size_t count) {
     if (next != at) Write(at, static_cast<std::size_t>(next - at));
     if (next == end) break;
     switch (kByteKinds[static_cast<unsigned char>(*next)]) {
-      case bkBlank:  // NUL and BEL show as blanks
+      case TByteKind::Blank:  // NUL and BEL show as blanks
         WriteBlanks(1);
         break;
-      case bkBack:  // one column back; nothing is erased
+      case TByteKind::Back:  // one column back; nothing is erased
         if (FCursor > 0) --FCursor;
         break;
-      case bkTab:  // eight blanks, no tab stops
+      case TByteKind::Tab:  // eight blanks, no tab stops
         WriteBlanks(8);
         break;
-      case bkLineFeed: EmitLine(true); break;
-      case bkReturn:  // back to the start; later text overwrites the line
+      case TByteKind::LineFeed: EmitLine(true); break;
+      case TByteKind::Return:  // back to the start; later text overwrites the line
         FCursor = 0;
         break;
       default: break;

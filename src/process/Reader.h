@@ -17,7 +17,7 @@ class TReadThread;
 
 // Which captured stream a reader serves. Data notices carry it, so the
 // receiver finds the reader without being handed an address.
-enum class TReaderStream : std::uintptr_t { stOutput = 1, stError = 2 };
+enum class TReaderStream : std::uintptr_t { Output = 1, Error = 2 };
 
 // One captured stream of the child. The read thread moves bytes into a
 // buffer it shares with the main thread; here, on the main thread, the bytes

@@ -16,7 +16,7 @@ struct TRunnerStartupInfo {
   int Width = 0;
   int Height = 0;
   bool DefaultSize = true;
-  TRunnerShowWindow ShowWindow = TRunnerShowWindow::swNormal;
+  TRunnerShowWindow ShowWindow = TRunnerShowWindow::Normal;
   bool DefaultWindowState = true;
   bool ForceOnFeedback = false;
   bool ForceOffFeedback = false;

@@ -11,27 +11,27 @@ namespace ratemill {
 
 class TProcessRunner;
 
-enum class TRunnerState { rsReady = 0, rsRunning = 1, rsWaiting = 2 };
+enum class TRunnerState { Ready = 0, Running = 1, Waiting = 2 };
 
-enum class TProcessPriority { ppIdle, ppNormal, ppHigh, ppRealTime };
+enum class TProcessPriority { Idle, Normal, High, RealTime };
 
 // Extra process-creation flags, in the order in which their bits are added.
 enum class TRunnerFlag {
-  cfDefaultErrorMode,
-  cfNewConsole,
-  cfNewProcGroup,
-  cfSeparateWdm,
-  cfSharedWdm,
-  cfSuspended,
-  cfUnicode,
-  cfDetached
+  DefaultErrorMode,
+  NewConsole,
+  NewProcGroup,
+  SeparateWdm,
+  SharedWdm,
+  Suspended,
+  Unicode,
+  Detached
 };
 using TRunnerFlags = TFlagSet<TRunnerFlag>;
 
-enum class TConsoleOption { coOwnerData = 0, coRedirect = 1, coSeparateError = 2 };
+enum class TConsoleOption { OwnerData = 0, Redirect = 1, SeparateError = 2 };
 using TConsoleOptions = TFlagSet<TConsoleOption>;
 
-enum class TRunnerShowWindow { swHide, swMinimize, swMaximize, swNormal };
+enum class TRunnerShowWindow { Hide, Minimize, Maximize, Normal };
 
 using TRunnerReadEvent = std::function<void(TProcessRunner& sender, const std::string& s, bool startsOnNewLine)>;
 using TRunnerRawReadEvent = std::function<void(TProcessRunner& sender, const std::string& s)>;

@@ -31,8 +31,8 @@ void SelectValue(QComboBox* combo, int value, const std::array<int, N>& values) 
 }
 
 // The priority list's entries in their order.
-constexpr std::array<TProcessPriority, 3> kPriorities = {TProcessPriority::ppIdle, TProcessPriority::ppNormal,
-                                                         TProcessPriority::ppHigh};
+constexpr std::array<TProcessPriority, 3> kPriorities = {TProcessPriority::Idle, TProcessPriority::Normal,
+                                                         TProcessPriority::High};
 
 }  // namespace
 
@@ -58,7 +58,7 @@ TRunSettings TMainForm::RunSettings() const {
   const int priority = PrioComboBox->currentIndex();
   settings.Priority = priority >= 0 && priority < static_cast<int>(kPriorities.size())
                           ? kPriorities[static_cast<std::size_t>(priority)]
-                          : TProcessPriority::ppNormal;
+                          : TProcessPriority::Normal;
   return settings;
 }
 

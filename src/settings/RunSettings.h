@@ -40,9 +40,9 @@ struct TRunSettings {
   // Where the outputs go, with or without a trailing delimiter; empty: beside
   // each source.
   std::string OutputFolder;
-  TProcessPriority Priority = TProcessPriority::ppNormal;
+  TProcessPriority Priority = TProcessPriority::Normal;
   // Where outputs go below `OutputFolder`.
-  TOutputLayout Layout = TOutputLayout::kFolder;
+  TOutputLayout Layout = TOutputLayout::Folder;
   // An output that exists and is whole is kept and its source skipped.
   bool SkipExisting = false;
   // The source's metadata (tags, broadcast and marker chunks, rescaled to

@@ -40,7 +40,7 @@ TEST(WinBatchLaunch, ScriptStartedByNameRunsTheConverterInItsFolder) {
   platform::TSpawnedChild child = platform::SpawnProcess(request);
   platform::TStopEvent stop;
   std::uint32_t exitCode = 1234;
-  ASSERT_EQ(child.Process->WaitForEndOrStop(stop, exitCode), platform::TWaitOutcome::woEnded);
+  ASSERT_EQ(child.Process->WaitForEndOrStop(stop, exitCode), platform::TWaitOutcome::Ended);
   platform::WaitForChildrenCollected();
 
   const auto format = test::ReadWavFormat(appDir / "out.wav");

@@ -138,7 +138,7 @@ TEST(SkipExisting, KeepsAWholeOutputAndConvertsATruncatedOneAgain) {
     TWavHeaderReader header;
     const TSystemBatchFiles files;
     auto plan = PlanBatch(sources, options, files, header);
-    ResolveOutputClashes(plan, TClashChoice::kNumber, options, files);
+    ResolveOutputClashes(plan, TClashChoice::Number, options, files);
     const auto kept = SkipCompleteOutputs(plan, options, files);
     EXPECT_EQ(kept, skip ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
     EXPECT_EQ(plan[0].SkipReason, skip ? kCompleteOutputReason : "");
@@ -166,7 +166,7 @@ TEST(SkipExisting, ANumberedOutputOfAnEarlierRunIsKept) {
   TWavHeaderReader header;
   const TSystemBatchFiles files;
   auto plan = PlanBatch(std::vector<std::string>{in / "a/take.wav", in / "b/take.wav"}, options, files, header);
-  EXPECT_EQ(ResolveOutputClashes(plan, TClashChoice::kNumber, options, files), std::vector<std::size_t>{1});
+  EXPECT_EQ(ResolveOutputClashes(plan, TClashChoice::Number, options, files), std::vector<std::size_t>{1});
   EXPECT_EQ(plan[1].Job.Output, out / "take_48-24 (2).wav");
   EXPECT_EQ(SkipCompleteOutputs(plan, options, files), (std::vector<std::size_t>{0, 1}));
 }

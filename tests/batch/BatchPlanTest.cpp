@@ -32,7 +32,7 @@ class TStatedFiles : public IBatchFiles {
   TFileKind Kind(const std::string& path) const override {
     ++Looks[path];
     const auto it = Kinds.find(path);
-    return it == Kinds.end() ? TFileKind::fkMissing : it->second;
+    return it == Kinds.end() ? TFileKind::Missing : it->second;
   }
   platform::TFileFacts Facts(const std::string& path) const override {
     platform::TFileFacts facts;
@@ -82,7 +82,7 @@ TPlanOptions Options48k24(const std::string& folder, bool wholeOutputs) {
 
 TEST(BatchPlan, WholeOutputsWriteAHiddenTemporaryFileBesideTheOutput) {
   TStatedFiles files;
-  files.Kinds["/in/a.wav"] = TFileKind::fkRegular;
+  files.Kinds["/in/a.wav"] = TFileKind::Regular;
   TWavHeaderReader header;
   const auto plan = PlanBatch({"/in/a.wav"}, Options48k24("/out/", true), files, header);
 
@@ -112,10 +112,10 @@ TEST(BatchPlan, WithoutWholeOutputsTheConverterWritesTheOutputItself) {
 
 TEST(BatchPlan, ExistingAndDuplicateOutputs) {
   TStatedFiles files;
-  for (const char* source : {"/in/a.wav", "/in/b.wav", "/other/a.wav"}) files.Kinds[source] = TFileKind::fkRegular;
-  files.Kinds["/out/b_48-24.wav"] = TFileKind::fkRegular;
+  for (const char* source : {"/in/a.wav", "/in/b.wav", "/other/a.wav"}) files.Kinds[source] = TFileKind::Regular;
+  files.Kinds["/out/b_48-24.wav"] = TFileKind::Regular;
   // A folder at the output's place is not an output that exists.
-  files.Kinds["/out/c_48-24.wav"] = TFileKind::fkFolder;
+  files.Kinds["/out/c_48-24.wav"] = TFileKind::Folder;
   TWavHeaderReader header;
   const auto plan = PlanBatch({"/in/a.wav", "/in/b.wav", "/other/a.wav", "/in/c.wav", "/in/a.wav"},
                               Options48k24("/out/", true), files, header);
@@ -141,14 +141,14 @@ TEST(BatchPlan, SourcesThatAreNoRegularFilesAreMarkedAndNeverRead) {
     std::string ReasonPart;
   };
   const std::vector<TCase> cases{
-      {TFileKind::fkRegular, false, ""},
+      {TFileKind::Regular, false, ""},
       // The converter reports a missing source itself, as it always has.
-      {TFileKind::fkMissing, false, ""},
-      {TFileKind::fkFifo, true, "FIFO"},
-      {TFileKind::fkDevice, true, "device"},
-      {TFileKind::fkFolder, true, "folder"},
-      {TFileKind::fkSocket, true, "socket"},
-      {TFileKind::fkOther, true, "not a regular file"},
+      {TFileKind::Missing, false, ""},
+      {TFileKind::Fifo, true, "FIFO"},
+      {TFileKind::Device, true, "device"},
+      {TFileKind::Folder, true, "folder"},
+      {TFileKind::Socket, true, "socket"},
+      {TFileKind::Other, true, "not a regular file"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Kind));
@@ -207,7 +207,7 @@ TEST(BatchPlan, ARealFifoIsPlannedWithoutBlocking) {
 
 TEST(BatchPlan, LeftoversOfEarlierRunsForTheSameOutputAreFound) {
   TStatedFiles files;
-  files.Kinds["/in/a.wav"] = TFileKind::fkRegular;
+  files.Kinds["/in/a.wav"] = TFileKind::Regular;
   files.Folders["/out/"] = {".a_48-24.wav.ratemill-part-12-3",  // ours, another run
                             ".a_48-24.wav.ratemill-part-4242-1",
                             ".a_48-24.wav.ratemill-part-12-x",  // not our pattern
@@ -255,7 +255,7 @@ TEST(BatchPlan, NamesTheConverterCannotReceiveAreReplaced) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Label);
     TStatedFiles files;
-    files.Kinds[c.Source] = TFileKind::fkRegular;
+    files.Kinds[c.Source] = TFileKind::Regular;
     files.Unreceivable = {"%"};
     files.ShortNames = c.ShortNames;
     TWavHeaderReader header;
@@ -303,7 +303,7 @@ TEST(BatchPlan, AsciiTemporaryOutputsAndStandInsOfEarlierRunsAreLeftovers) {
   const std::string other = platform::ExtractFileName(AsciiTempOutputName("/out/b_48-24.wav", 12, 3));
   ASSERT_NE(own, other);
   TStatedFiles files;
-  files.Kinds["/in/%.wav"] = TFileKind::fkRegular;
+  files.Kinds["/in/%.wav"] = TFileKind::Regular;
   files.Unreceivable = {"%"};
   files.Folders["/out/"] = {own,          StandInSourceName(own),   own + "-x",
                             other,        StandInSourceName(other), ".%_48-24.wav.ratemill-part-12-4-source",
@@ -324,11 +324,11 @@ TEST(BatchPlan, AsciiTemporaryOutputsAndStandInsOfEarlierRunsAreLeftovers) {
 // one look that planning takes at the source anyway.
 TEST(BatchPlan, DataSizeIsTheSourceLessItsHeader) {
   TStatedFiles files;
-  files.Kinds = {{"/in/a.wav", TFileKind::fkRegular},
-                 {"/in/header-only.wav", TFileKind::fkRegular},
-                 {"/in/short.wav", TFileKind::fkRegular},
-                 {"/in/big.wav", TFileKind::fkRegular},
-                 {"/in/fifo.wav", TFileKind::fkFifo}};
+  files.Kinds = {{"/in/a.wav", TFileKind::Regular},
+                 {"/in/header-only.wav", TFileKind::Regular},
+                 {"/in/short.wav", TFileKind::Regular},
+                 {"/in/big.wav", TFileKind::Regular},
+                 {"/in/fifo.wav", TFileKind::Fifo}};
   files.Sizes = {
       {"/in/a.wav", 1044}, {"/in/header-only.wav", 44}, {"/in/short.wav", 10}, {"/in/big.wav", 6'000'000'044}};
   TWavHeaderReader header;

@@ -20,7 +20,7 @@ class TStatedFiles : public IBatchFiles {
  public:
   TFileKind Kind(const std::string& path) const override {
     const auto it = Kinds.find(path);
-    return it == Kinds.end() ? TFileKind::fkMissing : it->second;
+    return it == Kinds.end() ? TFileKind::Missing : it->second;
   }
   platform::TFileFacts Facts(const std::string& path) const override { return {Kind(path), 100}; }
   std::vector<std::string> Names(const std::string& folder) const override {
@@ -68,19 +68,19 @@ TEST(OutputLayout, EachLayoutPlacesOutputsOfANestedTreeByteForByte) {
     std::vector<std::string> Outputs;
   };
   const TCase cases[] = {
-      {TOutputLayout::kFolder,
+      {TOutputLayout::Folder,
        "/out/",
        {"/out/take1_96-16.wav", "/out/take2_96-16.wav", "/out/take3_96-16.wav", "/out/one_96-16.wav"}},
-      {TOutputLayout::kMirror,
+      {TOutputLayout::Mirror,
        "/out/",
        {"/out/take1_96-16.wav", "/out/live/\xef\xbf\xbd night/take2_96-16.wav", "/out/live/b\xe4nd/take3_96-16.wav",
         "/out/one_96-16.wav"}},
-      {TOutputLayout::kBeside,
+      {TOutputLayout::Beside,
        "/out/",
        {root + "take1_96-16.wav", root + "live/\xef\xbf\xbd night/take2_96-16.wav",
         root + "live/b\xe4nd/take3_96-16.wav", "/elsewhere/deep/one_96-16.wav"}},
       // Without an output folder every layout writes beside the sources.
-      {TOutputLayout::kMirror,
+      {TOutputLayout::Mirror,
        "",
        {root + "take1_96-16.wav", root + "live/\xef\xbf\xbd night/take2_96-16.wav",
         root + "live/b\xe4nd/take3_96-16.wav", "/elsewhere/deep/one_96-16.wav"}},
@@ -98,23 +98,23 @@ TEST(OutputLayout, EachLayoutPlacesOutputsOfANestedTreeByteForByte) {
 }
 
 TEST(OutputLayout, ASourceOutsideItsRootIsPlacedAsIfAddedOnItsOwn) {
-  EXPECT_EQ(OutputFolderOf({"/a/b/c.wav", "/x/"}, TOutputLayout::kMirror, "/out/"), "/out/");
+  EXPECT_EQ(OutputFolderOf({"/a/b/c.wav", "/x/"}, TOutputLayout::Mirror, "/out/"), "/out/");
   // A root that only shares the first letters of a folder's name is no parent.
-  EXPECT_EQ(OutputFolderOf({"/ab/c/d.wav", "/a"}, TOutputLayout::kMirror, "/out/"), "/out/");
-  EXPECT_EQ(OutputFolderOf({"/a/b/c/d.wav", "/a/"}, TOutputLayout::kMirror, "/out/"), "/out/b/c/");
+  EXPECT_EQ(OutputFolderOf({"/ab/c/d.wav", "/a"}, TOutputLayout::Mirror, "/out/"), "/out/");
+  EXPECT_EQ(OutputFolderOf({"/a/b/c/d.wav", "/a/"}, TOutputLayout::Mirror, "/out/"), "/out/b/c/");
 }
 
 TEST(OutputLayout, NamesAndStoredIndices) {
-  for (TOutputLayout layout : {TOutputLayout::kFolder, TOutputLayout::kMirror, TOutputLayout::kBeside}) {
+  for (TOutputLayout layout : {TOutputLayout::Folder, TOutputLayout::Mirror, TOutputLayout::Beside}) {
     EXPECT_EQ(ParseOutputLayout(OutputLayoutName(layout)), layout);
     EXPECT_EQ(OutputLayoutOfIndex(OutputLayoutIndex(layout)), layout);
   }
-  EXPECT_EQ(OutputLayoutName(TOutputLayout::kMirror), "mirror");
+  EXPECT_EQ(OutputLayoutName(TOutputLayout::Mirror), "mirror");
   EXPECT_FALSE(ParseOutputLayout("Mirror").has_value());
   EXPECT_FALSE(ParseOutputLayout("").has_value());
   // A hand-edited index that names no layout keeps today's default.
-  EXPECT_EQ(OutputLayoutOfIndex(7), TOutputLayout::kFolder);
-  EXPECT_EQ(OutputLayoutOfIndex(-1), TOutputLayout::kFolder);
+  EXPECT_EQ(OutputLayoutOfIndex(7), TOutputLayout::Folder);
+  EXPECT_EQ(OutputLayoutOfIndex(-1), TOutputLayout::Folder);
 }
 
 TEST(OutputClash, NumberedNames) {
@@ -136,7 +136,7 @@ std::vector<TSourceEntry> Takes() {
 TEST(OutputClash, TwoAndThreeSourcesAreFoundBeforeAnythingRuns) {
   TStatedFiles files;
   TWavHeaderReader header;
-  auto options = Options96k16("/out/", TOutputLayout::kFolder);
+  auto options = Options96k16("/out/", TOutputLayout::Folder);
   const auto plan = PlanBatch(Takes(), options, files, header);
   const std::vector<TOutputClash> clashes = FindOutputClashes(plan);
   ASSERT_EQ(clashes.size(), 2u);
@@ -146,7 +146,7 @@ TEST(OutputClash, TwoAndThreeSourcesAreFoundBeforeAnythingRuns) {
   EXPECT_EQ(clashes[1].Entries, (std::vector<std::size_t>{1, 4}));
 
   // Mirrored, the takes of three days keep apart.
-  options.Layout = TOutputLayout::kMirror;
+  options.Layout = TOutputLayout::Mirror;
   std::vector<TSourceEntry> tree;
   for (const char* day : {"day1", "day2", "day3"}) tree.push_back({std::string("/rec/") + day + "/take.wav", "/rec/"});
   EXPECT_TRUE(FindOutputClashes(PlanBatch(tree, options, files, header)).empty());
@@ -156,16 +156,16 @@ TEST(OutputClash, NumberingTakesTheFirstFreeNamesAndIsStable) {
   TStatedFiles files;
   // The first output and "(2)" are there from before the run; a crashed run
   // left a temporary file for "(3)".
-  files.Kinds["/out/take_96-16.wav"] = TFileKind::fkRegular;
-  files.Kinds["/out/take_96-16 (2).wav"] = TFileKind::fkRegular;
+  files.Kinds["/out/take_96-16.wav"] = TFileKind::Regular;
+  files.Kinds["/out/take_96-16 (2).wav"] = TFileKind::Regular;
   files.Folders["/out/"] = {".take_96-16 (3).wav.ratemill-part-9-1"};
-  const TPlanOptions options = Options96k16("/out/", TOutputLayout::kFolder);
+  const TPlanOptions options = Options96k16("/out/", TOutputLayout::Folder);
   TWavHeaderReader header;
 
   std::vector<std::vector<std::string>> rounds;
   for (int round = 0; round < 2; ++round) {
     auto plan = PlanBatch(Takes(), options, files, header);
-    const auto changed = ResolveOutputClashes(plan, TClashChoice::kNumber, options, files);
+    const auto changed = ResolveOutputClashes(plan, TClashChoice::Number, options, files);
     EXPECT_EQ(changed, (std::vector<std::size_t>{2, 3, 4}));
     EXPECT_TRUE(FindOutputClashes(plan).empty());
     // Only the first source's output stood there before: the overwrite
@@ -189,11 +189,11 @@ TEST(OutputClash, NumberingTakesTheFirstFreeNamesAndIsStable) {
 
 TEST(OutputClash, SkippingLeavesTheFirstSourceAlone) {
   TStatedFiles files;
-  files.Kinds["/out/take_96-16.wav"] = TFileKind::fkRegular;
-  const TPlanOptions options = Options96k16("/out/", TOutputLayout::kFolder);
+  files.Kinds["/out/take_96-16.wav"] = TFileKind::Regular;
+  const TPlanOptions options = Options96k16("/out/", TOutputLayout::Folder);
   TWavHeaderReader header;
   auto plan = PlanBatch(Takes(), options, files, header);
-  const auto changed = ResolveOutputClashes(plan, TClashChoice::kSkip, options, files);
+  const auto changed = ResolveOutputClashes(plan, TClashChoice::Skip, options, files);
   EXPECT_EQ(changed, (std::vector<std::size_t>{2, 3, 4}));
   const std::vector<bool> skipped{false, false, true, true, true};
   for (std::size_t i = 0; i < plan.size(); ++i) {
@@ -208,11 +208,11 @@ TEST(OutputClash, SkippingLeavesTheFirstSourceAlone) {
 
 TEST(OutputClash, APlanWithoutClashesIsLeftAsItWas) {
   TStatedFiles files;
-  const TPlanOptions options = Options96k16("/out/", TOutputLayout::kFolder);
+  const TPlanOptions options = Options96k16("/out/", TOutputLayout::Folder);
   TWavHeaderReader header;
   auto plan = PlanBatch({SingleSource("/a/x.wav"), SingleSource("/a/y.wav")}, options, files, header);
   const std::vector<std::string> before = Outputs(plan);
-  EXPECT_TRUE(ResolveOutputClashes(plan, TClashChoice::kNumber, options, files).empty());
+  EXPECT_TRUE(ResolveOutputClashes(plan, TClashChoice::Number, options, files).empty());
   EXPECT_EQ(Outputs(plan), before);
 }
 

@@ -506,7 +506,7 @@ TEST_F(Run, ClashesAreNumberedMirroredFoldersMadeAndTheJournalRemoved) {
   const std::string log = App / "log/";
   std::filesystem::create_directories(log);
   Options.JournalFolder = log;
-  Settings.Layout = TOutputLayout::kMirror;
+  Settings.Layout = TOutputLayout::Mirror;
   std::filesystem::create_directories(Sources / "day1/deep");
   std::filesystem::create_directories(Sources / "day2");
   const std::string one = Source("day1/deep/take.wav");
@@ -535,7 +535,7 @@ TEST_F(Run, AClosedRunLeavesItsJournalForTheNextStart) {
   std::filesystem::create_directories(log);
   Options.JournalFolder = log;
   Settings.SkipExisting = true;
-  Settings.Layout = TOutputLayout::kBeside;
+  Settings.Layout = TOutputLayout::Beside;
   const std::vector<std::string> sources{Source("a.wav"), Source("b.wav"), Source("c.wav")};
   // The second file takes long, so that the close finds it running.
   Env.Set("RATEMILL_TC_RULES", "b.wav:SLEEP_MS=20000");
@@ -552,7 +552,7 @@ TEST_F(Run, AClosedRunLeavesItsJournalForTheNextStart) {
   EXPECT_EQ(runs[0].Remaining[0].Path, sources[1]);
   EXPECT_EQ(runs[0].Remaining[1].Path, sources[2]);
   const TRunSettings kept = LoadRunSettings(runs[0].SettingsPath);
-  EXPECT_EQ(kept.Layout, TOutputLayout::kBeside);
+  EXPECT_EQ(kept.Layout, TOutputLayout::Beside);
   EXPECT_TRUE(kept.SkipExisting);
   EXPECT_EQ(kept.OutputFolder, Settings.OutputFolder);
 }

@@ -40,7 +40,7 @@ TEST(CliOptions, BadValuesAreUsageErrorsNamingTheOption) {
     for (const std::string& argument : c.Arguments) joined += argument + " ";
     SCOPED_TRACE(joined);
     const TParsedCommandLine parsed = ParseCommandLine(c.Arguments);
-    EXPECT_EQ(parsed.Action, TAction::kUsageError);
+    EXPECT_EQ(parsed.Action, TAction::UsageError);
     EXPECT_NE(parsed.Text.find(c.Named), std::string::npos) << parsed.Text;
   }
 }
@@ -53,7 +53,7 @@ TEST(CliOptions, ValuesAndFlagsReachTheOptions) {
                         "--priority", "low",           "--overwrite",      "--dry-run", "--quiet", "--report",
                         "r.jsonl",    "--resume",      "old.jsonl",        "--shard",   "2/5",     "--settings",
                         "s.ini",      "--no-metadata", "--float-headroom", "a.wav",     "folder"});
-  ASSERT_EQ(parsed.Action, TAction::kRun) << parsed.Text;
+  ASSERT_EQ(parsed.Action, TAction::Run) << parsed.Text;
   const TCliOptions& o = parsed.Options;
   EXPECT_EQ(o.Paths, (std::vector<std::string>{"a.wav", "folder"}));
   EXPECT_EQ(o.Overrides.SampleRate, 48000);
@@ -63,7 +63,7 @@ TEST(CliOptions, ValuesAndFlagsReachTheOptions) {
   EXPECT_EQ(o.Overrides.NoiseShape, -1);
   EXPECT_EQ(o.Overrides.OutputFolder, "/out");
   EXPECT_EQ(o.Overrides.Jobs, 3);
-  EXPECT_EQ(o.Overrides.Priority, TProcessPriority::ppIdle);
+  EXPECT_EQ(o.Overrides.Priority, TProcessPriority::Idle);
   EXPECT_TRUE(o.Overwrite && o.DryRun && o.Quiet);
   EXPECT_EQ(o.ReportFile, "r.jsonl");
   EXPECT_EQ(o.ResumeFile, "old.jsonl");
@@ -106,11 +106,11 @@ TEST(CliOptions, ValuesAndFlagsReachTheOptions) {
 
 TEST(CliOptions, HelpAndVersionAreTextsForStandardOutput) {
   const TParsedCommandLine help = ParseCommandLine({"--help"});
-  EXPECT_EQ(help.Action, TAction::kShowText);
+  EXPECT_EQ(help.Action, TAction::ShowText);
   for (const char* option : {"--rate", "--shard", "--resume", "--report", "--dry-run", "--overwrite"})
     EXPECT_NE(help.Text.find(option), std::string::npos) << option;
   const TParsedCommandLine version = ParseCommandLine({"--version"});
-  EXPECT_EQ(version.Action, TAction::kShowText);
+  EXPECT_EQ(version.Action, TAction::ShowText);
   EXPECT_EQ(version.Text.rfind("ratemill-cli ", 0), 0u) << version.Text;
 }
 

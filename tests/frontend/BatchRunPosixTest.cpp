@@ -183,9 +183,9 @@ void BatchRunPosixTest::realConversionThroughTheSoxWrapper() {
 // byte, and the missing subfolders are made without a question.
 void BatchRunPosixTest::mirroredTreeKeepsItsFoldersAndExactBytes_data() {
   QTest::addColumn<int>("layout");
-  QTest::newRow("mirror") << int(TOutputLayout::kMirror);
-  QTest::newRow("folder") << int(TOutputLayout::kFolder);
-  QTest::newRow("beside") << int(TOutputLayout::kBeside);
+  QTest::newRow("mirror") << int(TOutputLayout::Mirror);
+  QTest::newRow("folder") << int(TOutputLayout::Folder);
+  QTest::newRow("beside") << int(TOutputLayout::Beside);
 }
 
 void BatchRunPosixTest::mirroredTreeKeepsItsFoldersAndExactBytes() {
@@ -212,9 +212,9 @@ void BatchRunPosixTest::mirroredTreeKeepsItsFoldersAndExactBytes() {
     const std::string below = r.substr(0, r.rfind('/') + 1);
     std::string output;
     switch (static_cast<TOutputLayout>(layout)) {
-      case TOutputLayout::kMirror: output = bench.Outputs.Path() + below + name; break;
-      case TOutputLayout::kFolder: output = bench.Outputs.Path() + name; break;
-      case TOutputLayout::kBeside: output = tree + "/" + below + name; break;
+      case TOutputLayout::Mirror: output = bench.Outputs.Path() + below + name; break;
+      case TOutputLayout::Folder: output = bench.Outputs.Path() + name; break;
+      case TOutputLayout::Beside: output = tree + "/" + below + name; break;
     }
     expected.push_back(TBench::Argv(tree + "/" + r, output));
     QVERIFY2(test::ReadWavFormat(output).has_value(), output.c_str());
@@ -307,7 +307,7 @@ void BatchRunPosixTest::killedRunIsOfferedAtTheNextStart() {
   for (const std::string& path : {journal, JournalSettingsPath(journal)})
     std::filesystem::copy_file(path, ourLog + platform::ExtractFileName(path));
   std::filesystem::remove_all(appDir);
-  QCOMPARE(bench.Form->OutputLayout(), TOutputLayout::kFolder);
+  QCOMPARE(bench.Form->OutputLayout(), TOutputLayout::Folder);
   bench.Fixture.Boxes.Answer(TMessageAnswer::Yes);
   bench.Form->OfferUnfinishedRuns();
 
@@ -318,7 +318,7 @@ void BatchRunPosixTest::killedRunIsOfferedAtTheNextStart() {
            "den Einstellungen dieses Laufs wieder in die Liste aufgenommen werden?");
   QCOMPARE(bench.ListEntries(), (std::vector<std::string>{tree + "b/four.wav", tree + "b/three.wav"}));
   for (const TSourceEntry& source : bench.Form->FileListSources()) QCOMPARE(source.Root, tree);
-  QCOMPARE(bench.Form->OutputLayout(), TOutputLayout::kMirror);
+  QCOMPARE(bench.Form->OutputLayout(), TOutputLayout::Mirror);
   QCOMPARE(bench.Form->TargetDirectory(), outputs.Path());
   QVERIFY(JournalFiles(ourLog).empty());
 
@@ -346,7 +346,7 @@ void BatchRunPosixTest::killedRunChild() {
     std::filesystem::create_directories(std::filesystem::path(tree + name).parent_path());
     test::WriteWav(tree + name, 44100, 16, 2, 10000);
   }
-  bench.Form->SetOutputLayout(TOutputLayout::kMirror);
+  bench.Form->SetOutputLayout(TOutputLayout::Mirror);
   bench.Form->SetTargetDirectory(outputs);
   bench.Fixture.Dialogs.NextBrowseFolder(tree);
   bench.Form->BatchAddFilesButton->click();

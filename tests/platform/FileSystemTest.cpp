@@ -78,10 +78,10 @@ TEST(FileSystemQueries, FactsNameTheKindAndTheSizeOfARegularFile) {
     std::uint64_t Size;
   };
   const TCase cases[] = {
-      {dir / "a.wav", TFileKind::fkRegular, 1000},    {dir / "empty.wav", TFileKind::fkRegular, 0},
-      {dir / "link.wav", TFileKind::fkRegular, 1000}, {dir / "folder", TFileKind::fkFolder, 0},
-      {dir / "fifo.wav", TFileKind::fkFifo, 0},       {"/dev/null", TFileKind::fkDevice, 0},
-      {dir / "missing", TFileKind::fkMissing, 0},     {"", TFileKind::fkMissing, 0},
+      {dir / "a.wav", TFileKind::Regular, 1000},    {dir / "empty.wav", TFileKind::Regular, 0},
+      {dir / "link.wav", TFileKind::Regular, 1000}, {dir / "folder", TFileKind::Folder, 0},
+      {dir / "fifo.wav", TFileKind::Fifo, 0},       {"/dev/null", TFileKind::Device, 0},
+      {dir / "missing", TFileKind::Missing, 0},     {"", TFileKind::Missing, 0},
   };
   for (const TCase& c : cases) {
     const TFileFacts facts = FileFacts(c.Path);

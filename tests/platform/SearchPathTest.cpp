@@ -39,29 +39,29 @@ TEST(FindOnSearchPath, EmptyEntriesFollowTheCallersChoiceAndOnlyExecutableFilesC
     const char* Description;
     std::vector<std::pair<std::string, bool>> Programs;  // "a/prog" and whether it is executable
     std::string SearchPath;
-    EmptyPathEntry EmptyEntry;
+    TEmptyPathEntry EmptyEntry;
     std::string Expected;  // "<a>/prog" and the like, "./prog", or empty: none
   };
-  using enum EmptyPathEntry;
+  using enum TEmptyPathEntry;
   const TCase cases[] = {
-      {"first folder that holds it", {{"a/prog", true}, {"b/prog", true}}, "<a>:<b>", kSkip, "<a>/prog"},
+      {"first folder that holds it", {{"a/prog", true}, {"b/prog", true}}, "<a>:<b>", Skip, "<a>/prog"},
       {"a file without execute permission is passed over",
        {{"a/prog", false}, {"b/prog", true}},
        "<a>:<b>",
-       kSkip,
+       Skip,
        "<b>/prog"},
-      {"a trailing '/' gives no second one", {{"a/prog", true}}, "<a>/", kSkip, "<a>/prog"},
+      {"a trailing '/' gives no second one", {{"a/prog", true}}, "<a>/", Skip, "<a>/prog"},
       {"empty entry skipped though the current folder holds it",
        {{"here/prog", true}, {"b/prog", true}},
        ":<b>",
-       kSkip,
+       Skip,
        "<b>/prog"},
-      {"empty entry skipped, nothing else", {{"here/prog", true}}, "", kSkip, ""},
-      {"empty entry is the current folder", {{"here/prog", true}, {"b/prog", true}}, ":<b>", kCurrentFolder, "./prog"},
-      {"empty path is the current folder", {{"here/prog", true}}, "", kCurrentFolder, "./prog"},
-      {"trailing empty entry comes last", {{"here/prog", true}, {"a/prog", true}}, "<a>:", kCurrentFolder, "<a>/prog"},
-      {"current folder without the program", {{"b/prog", true}}, "<a>::<b>", kCurrentFolder, "<b>/prog"},
-      {"nowhere", {}, "<a>:<b>:", kCurrentFolder, ""},
+      {"empty entry skipped, nothing else", {{"here/prog", true}}, "", Skip, ""},
+      {"empty entry is the current folder", {{"here/prog", true}, {"b/prog", true}}, ":<b>", CurrentFolder, "./prog"},
+      {"empty path is the current folder", {{"here/prog", true}}, "", CurrentFolder, "./prog"},
+      {"trailing empty entry comes last", {{"here/prog", true}, {"a/prog", true}}, "<a>:", CurrentFolder, "<a>/prog"},
+      {"current folder without the program", {{"b/prog", true}}, "<a>::<b>", CurrentFolder, "<b>/prog"},
+      {"nowhere", {}, "<a>:<b>:", CurrentFolder, ""},
   };
   for (const TCase& c : cases) {
     TTempDir dir;

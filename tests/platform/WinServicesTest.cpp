@@ -101,10 +101,10 @@ TEST(WinFileSystem, KindsAndHeadReadsTellWhatIsNoDiskFile) {
     std::string Head;
   };
   const TCase cases[] = {
-      {dir / "a.wav", TFileKind::fkRegular, THeadReadFault::None, "RIFF"},
-      {dir.Path(), TFileKind::fkFolder, THeadReadFault::NotRegularFile, ""},
-      {dir / "missing.wav", TFileKind::fkMissing, THeadReadFault::CannotOpen, ""},
-      {pipeName, TFileKind::fkFifo, THeadReadFault::NotRegularFile, ""},
+      {dir / "a.wav", TFileKind::Regular, THeadReadFault::None, "RIFF"},
+      {dir.Path(), TFileKind::Folder, THeadReadFault::NotRegularFile, ""},
+      {dir / "missing.wav", TFileKind::Missing, THeadReadFault::CannotOpen, ""},
+      {pipeName, TFileKind::Fifo, THeadReadFault::NotRegularFile, ""},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(FileKind(c.Path), c.Kind) << c.Path;
@@ -125,7 +125,7 @@ TEST(WinFileSystem, RenameReplacesWholeAndAFailureLeavesBothAsTheyWere) {
   WriteFileAtomically(to, "old output");
   RenameFile(from, to);
   EXPECT_EQ(ReadWholeFile(to), std::optional<std::string>("new"));
-  EXPECT_EQ(FileKind(from), TFileKind::fkMissing);
+  EXPECT_EQ(FileKind(from), TFileKind::Missing);
 
   try {
     RenameFile(from, to);
@@ -136,7 +136,7 @@ TEST(WinFileSystem, RenameReplacesWholeAndAFailureLeavesBothAsTheyWere) {
   EXPECT_EQ(ReadWholeFile(to), std::optional<std::string>("new"));
 
   EXPECT_TRUE(RemoveFile(to));
-  EXPECT_EQ(FileKind(to), TFileKind::fkMissing);
+  EXPECT_EQ(FileKind(to), TFileKind::Missing);
   EXPECT_TRUE(RemoveFile(to)) << "a file that is not there is gone";
   EXPECT_FALSE(RemoveFile(dir.Path())) << "a folder is not removed";
 }
@@ -163,7 +163,7 @@ TEST(WinFileSystem, AWriteRemovesOnlyTheLeftoversOfDeadWritersOfThatFile) {
   };
   for (const TCase& c : cases) WriteFileAtomically(dir / c.Name, "left");
   WriteFileAtomically(dir / "Ratemill.ini", "[Main]\n");
-  for (const TCase& c : cases) EXPECT_EQ(FileKind(dir / c.Name) == TFileKind::fkMissing, c.Removed) << c.Name;
+  for (const TCase& c : cases) EXPECT_EQ(FileKind(dir / c.Name) == TFileKind::Missing, c.Removed) << c.Name;
   EXPECT_EQ(ReadWholeFile(dir / "Ratemill.ini"), std::optional<std::string>("[Main]\n"));
 }
 
@@ -180,9 +180,9 @@ TEST(WinSearchPath, FindsTheFirstFolderThatHoldsTheProgram) {
   }
   const std::string searchPath =
       dir / "missing" + ";;" + dir / "folder" + ";" + dir / "text" + ";\"" + dir / "prog; one" + "\";" + dir / "prog2";
-  EXPECT_EQ(FindOnSearchPath(searchPath, "tool.exe", EmptyPathEntry::kSkip),
+  EXPECT_EQ(FindOnSearchPath(searchPath, "tool.exe", TEmptyPathEntry::Skip),
             dir.Path() + "prog; one" + PathDelim + "tool.exe");
-  EXPECT_EQ(FindOnSearchPath(dir / "folder" + ";" + dir / "text", "tool.exe", EmptyPathEntry::kSkip), "");
+  EXPECT_EQ(FindOnSearchPath(dir / "folder" + ";" + dir / "text", "tool.exe", TEmptyPathEntry::Skip), "");
   EXPECT_TRUE(IsExecutableFile(RATEMILL_TEST_BINARY));
   EXPECT_FALSE(IsExecutableFile(dir.Path() + "text" + PathDelim + "tool.exe"));
   EXPECT_FALSE(IsExecutableFile(dir.Path() + "folder" + PathDelim + "tool.exe"));
@@ -248,7 +248,7 @@ std::string ReadToEnd(const TOsHandle& pipe, const TStopEvent& stop) {
   char buffer[4096];
   for (;;) {
     const TReadResult result = ReadOrStop(pipe, stop, buffer, sizeof buffer);
-    if (result.Outcome != TReadOutcome::roData) return text;
+    if (result.Outcome != TReadOutcome::Data) return text;
     text.append(buffer, result.Count);
   }
 }
@@ -269,7 +269,7 @@ TEST(WinPipes, StopEndsAReadThatHasNothingToRead) {
   char buffer[16];
   const TReadResult result = ReadOrStop(pipe.Read, stop, buffer, sizeof buffer);
   stopper.join();
-  EXPECT_EQ(result.Outcome, TReadOutcome::roStopped);
+  EXPECT_EQ(result.Outcome, TReadOutcome::Stopped);
   EXPECT_TRUE(stop.IsSet());
 }
 
@@ -309,7 +309,7 @@ TEST(WinSpawn, AnsiConverterReceivesNamesTheCodePageHolds) {
     const std::string said = ReadToEnd(out.Read, stop);
     errorReader.join();
     std::uint32_t exitCode = 1234;
-    ASSERT_EQ(child.Process->WaitForEndOrStop(stop, exitCode), TWaitOutcome::woEnded);
+    ASSERT_EQ(child.Process->WaitForEndOrStop(stop, exitCode), TWaitOutcome::Ended);
 
     if (FitsAnsiCodePage(name)) {
       EXPECT_EQ(exitCode, 0u) << errors;
@@ -350,7 +350,7 @@ TEST(WinSpawn, WideConverterReceivesEveryNameIntact) {
     TSpawnedChild child = SpawnProcess(request);
     TStopEvent stop;
     std::uint32_t exitCode = 1234;
-    ASSERT_EQ(child.Process->WaitForEndOrStop(stop, exitCode), TWaitOutcome::woEnded);
+    ASSERT_EQ(child.Process->WaitForEndOrStop(stop, exitCode), TWaitOutcome::Ended);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_EQ(ReadWholeFile(output), std::optional<std::string>("RIFF and the rest of " + name));
   }

@@ -68,7 +68,7 @@ class RunnerTest : public ::testing::Test {
     Runner->SetOnRawRead([this](TProcessRunner&, const std::string& t) { RawOut += t; });
     Runner->SetOnErrorRawRead([this](TProcessRunner&, const std::string& t) { RawErr += t; });
     Runner->SetOnTerminate([this](TProcessRunner& s, std::uint32_t code) {
-      EXPECT_EQ(Runner->State(), TRunnerState::rsReady);
+      EXPECT_EQ(Runner->State(), TRunnerState::Ready);
       Record(s, End(code));
     });
   }
@@ -89,7 +89,7 @@ class RunnerTest : public ::testing::Test {
   }
 
   void PumpUntilReady() {
-    Queue.ProcessUntil([this] { return Runner->State() != TRunnerState::rsWaiting; });
+    Queue.ProcessUntil([this] { return Runner->State() != TRunnerState::Waiting; });
   }
 
   std::vector<TEvent> OfKind(const std::string& kind) const {
@@ -126,32 +126,32 @@ struct TStreamCase {
 
 const TStreamCase kStreamCases[] = {
     {"CR LF then a next piece",
-     {O::coRedirect},
+     {O::Redirect},
      {{"out", "abc\\r\\n", 5}, {"out", "def\\n", 4}},
      {Out("abc", true), Out("", true), Out("def", false), Out("", true), End(0)}},
     {"percentages rewritten",
-     {O::coRedirect},
+     {O::Redirect},
      {{"out", "10%\\r", 4}, {"out", "20%\\r", 4}},
      {Out("10%", true), Out("20%", false), Out("20%", false), End(0)}},
     {"CR does not clear",
-     {O::coRedirect},
+     {O::Redirect},
      {{"out", "100%", 4}, {"out", "\\r5%", 3}},
      {Out("100%", true), Out("5%0%", false), Out("5%0%", false), End(0)}},
     {"control bytes",
-     {O::coRedirect},
+     {O::Redirect},
      {{"out", "ab\\bd\\n", 5}, {"out", "a\\tb\\n", 4}, {"out", "x\\0y\\n", 4}},
      {Out("ad", true), Out("", true), Out("a        b", false), Out("", true), Out("x y", false), Out("", true),
       End(0)}},
     {"CR alone after a finished line",
-     {O::coRedirect},
+     {O::Redirect},
      {{"out", "abc\\n", 4}, {"out", "\\r", 1}},
      {Out("abc", true), Out("", true), Out("", false), End(0)}},
     {"standard error joins the output in writing order",
-     {O::coRedirect},
+     {O::Redirect},
      {{"out", "o1\\n", 3}, {"err", "e1\\n", 3}, {"out", "o2", 2}},
      {Out("o1", true), Out("", true), Out("e1", false), Out("", true), Out("o2", false), Out("o2", false), End(0)}},
     {"separate error stream",
-     {O::coRedirect, O::coSeparateError},
+     {O::Redirect, O::SeparateError},
      {{"out", "o1\\n", 3}, {"err", "e1", 2}, {"out", "o2\\n", 3}},
      {Out("o1", true), Out("", true), Err("e1", true), Out("o2", false), Out("", true), Err("e1", false), End(0)}},
 };
@@ -168,8 +168,8 @@ TEST_P(RunnerStreams, DeliverExactlyAsWrittenPieceByPiece) {
     steps.push_back("wait:" + gates.back()->Path());
   }
   Run(steps, c.Options);
-  EXPECT_EQ(Runner->State(), TRunnerState::rsWaiting);
-  EXPECT_EQ(Runner->PendingCompletions(), c.Options.Contains(O::coSeparateError) ? 3 : 2);
+  EXPECT_EQ(Runner->State(), TRunnerState::Waiting);
+  EXPECT_EQ(Runner->PendingCompletions(), c.Options.Contains(O::SeparateError) ? 3 : 2);
   std::size_t expectedBytes = 0;
   for (std::size_t i = 0; i < c.Chunks.size(); ++i) {
     expectedBytes += c.Chunks[i].Size;
@@ -178,7 +178,7 @@ TEST_P(RunnerStreams, DeliverExactlyAsWrittenPieceByPiece) {
   }
   PumpUntilReady();
   EXPECT_EQ(Events, c.Expected);
-  EXPECT_EQ(Runner->State(), TRunnerState::rsReady);
+  EXPECT_EQ(Runner->State(), TRunnerState::Ready);
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -192,10 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerStreams, ::testing::ValuesIn(kStreamCases)
 
 TEST_F(RunnerTest, AChildThatExitsBeforeItsOutputIsReadCompletesAfterTheLastReadEvent) {
   const std::string line3000 = std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c');
-  Run({"err:e\\n", "out:" + line3000, "exit:3"}, {O::coRedirect, O::coSeparateError});
+  Run({"err:e\\n", "out:" + line3000, "exit:3"}, {O::Redirect, O::SeparateError});
   // All three threads have ended and wait for the main thread.
   Queue.WaitForHandOvers(3);
-  EXPECT_EQ(Runner->State(), TRunnerState::rsWaiting);
+  EXPECT_EQ(Runner->State(), TRunnerState::Waiting);
   EXPECT_EQ(Runner->PendingCompletions(), 3);
   PumpUntilReady();
   EXPECT_EQ(OfKind("out"),
@@ -207,8 +207,8 @@ TEST_F(RunnerTest, AChildThatExitsBeforeItsOutputIsReadCompletesAfterTheLastRead
 }
 
 TEST_F(RunnerTest, AStreamEndingWithALineFeedGetsNoFurtherDelivery) {
-  Runner->SetConsoleOptions({O::coRedirect});
-  Run({"out:a\\nb\\n"}, {O::coRedirect});
+  Runner->SetConsoleOptions({O::Redirect});
+  Run({"out:a\\nb\\n"}, {O::Redirect});
   Queue.WaitForHandOvers(2);
   PumpUntilReady();
   EXPECT_EQ(Events, (std::vector<TEvent>{Out("a", true), Out("b", true), Out("", true), End(0)}));
@@ -255,7 +255,7 @@ TEST_F(RunnerTest, AMainThreadFarBehindLosesBytesBeyond128KiBButNeverCorruptsThe
     if (!c.Before.empty()) steps.push_back("out:" + c.Before);
     steps.push_back("wait:" + gate.Path());
     steps.push_back("count:out:" + std::to_string(tokens));
-    Run(steps, {O::coRedirect});
+    Run(steps, {O::Redirect});
     const std::size_t before = c.BeforeBytes;
     Queue.ProcessUntil([&] { return RawOut.size() == before; });
     gate.Release();
@@ -311,7 +311,7 @@ TEST_F(RunnerTest, ManySmallWritesReachASlowMainThreadInOrderExactlyOnce) {
   };
   Runner->SetOnRawRead(slowly(RawOut));
   Runner->SetOnErrorRawRead(slowly(RawErr));
-  Run(steps, {O::coRedirect, O::coSeparateError});
+  Run(steps, {O::Redirect, O::SeparateError});
   for (int b = 0; b < kBursts; ++b) {
     Queue.ProcessUntil([&] { return RawOut.size() >= outAfter[b] && RawErr.size() >= errAfter[b]; });
     EXPECT_EQ(RawOut, out.substr(0, outAfter[b])) << "burst " << b;
@@ -326,13 +326,13 @@ TEST_F(RunnerTest, ManySmallWritesReachASlowMainThreadInOrderExactlyOnce) {
 
 TEST_F(RunnerTest, AGrandchildHoldingThePipeKeepsTheRunWaitingUntilItsOutputIsDelivered) {
   TGate gate(Temp / "grandchild");
-  Run({"out:first\\n", "grandchild:" + gate.Path(), "exit:0"}, {O::coRedirect});
+  Run({"out:first\\n", "grandchild:" + gate.Path(), "exit:0"}, {O::Redirect});
   Queue.WaitForHandOvers(1);  // the child has ended; its watching thread waits
   // The watcher's completion can overtake the reader's first data notice on a
   // busy machine; "first" and its line end must be in before the grandchild
   // writes, or they arrive as one piece with "late".
   Queue.ProcessUntil([&] { return Runner->PendingCompletions() == 1 && Events.size() >= 2; });
-  EXPECT_EQ(Runner->State(), TRunnerState::rsWaiting);
+  EXPECT_EQ(Runner->State(), TRunnerState::Waiting);
   gate.Release();
   PumpUntilReady();
   EXPECT_EQ(Events,
@@ -349,7 +349,7 @@ TEST_F(RunnerTest, RunAfterRunTheReadersHoldNoMoreThanAfterTheFirst) {
   std::vector<std::size_t> held;
   for (int run = 0; run < 3; ++run) {
     Events.clear();
-    Run(steps, {O::coRedirect, O::coSeparateError});
+    Run(steps, {O::Redirect, O::SeparateError});
     PumpUntilReady();
     ASSERT_EQ(Events.back(), End(0));
     ASSERT_GE(OfKind("out").size(), 200u) << "the lines were delivered";
@@ -364,12 +364,12 @@ TEST_F(RunnerTest, RunAfterRunTheReadersHoldNoMoreThanAfterTheFirst) {
 
 TEST_F(RunnerTest, LinesFollowTheConsumerRuleAcrossRunsUnlessTheOwnerKeepsThem) {
   Runner->SetKeepLines(true);
-  Run({"out:a\\nb"}, {O::coRedirect});
+  Run({"out:a\\nb"}, {O::Redirect});
   PumpUntilReady();
-  Run({"out:c\\n"}, {O::coRedirect});
+  Run({"out:c\\n"}, {O::Redirect});
   PumpUntilReady();
   EXPECT_EQ(Runner->OutputLines(), (std::vector<std::string>{"a", "b", "c", ""}));
-  Run({"out:d\\n"}, {O::coRedirect, O::coOwnerData});
+  Run({"out:d\\n"}, {O::Redirect, O::OwnerData});
   PumpUntilReady();
   EXPECT_EQ(Runner->OutputLines(), (std::vector<std::string>{"a", "b", "c", ""}));
   EXPECT_EQ(OfKind("out").back(), Out("", true));
@@ -383,7 +383,7 @@ TEST_F(RunnerTest, AReadHandlerThatThrowsLosesTheRestOfItsPieceAndTheRunComplete
     Record(s, Out(t, f));
     if (t == "one") throw std::runtime_error("Anzeige fehlgeschlagen");
   });
-  Run({"out:one\\ntwo\\n", "wait:" + gate.Path(), "out:three\\n"}, {O::coRedirect});
+  Run({"out:one\\ntwo\\n", "wait:" + gate.Path(), "out:three\\n"}, {O::Redirect});
   Queue.ProcessUntil([&] { return !Errors.empty(); });
   gate.Release();
   PumpUntilReady();
@@ -397,7 +397,7 @@ TEST_F(RunnerTest, AHandlerThatThrowsAtTheEndOfTheStreamStillLetsTheRunComplete)
     Record(s, Out(t, f));
     if (!f) throw std::runtime_error("letzte Zeile");
   });
-  Run({"out:abc"}, {O::coRedirect});
+  Run({"out:abc"}, {O::Redirect});
   Queue.WaitForHandOvers(2);
   PumpUntilReady();
   EXPECT_EQ(Events, (std::vector<TEvent>{Out("abc", true), Out("abc", false), End(0)}));
@@ -405,14 +405,14 @@ TEST_F(RunnerTest, AHandlerThatThrowsAtTheEndOfTheStreamStillLetsTheRunComplete)
 }
 
 TEST_F(RunnerTest, AnErrorFromOnTerminateReachesTheErrorHandlingAfterTheRunIsReady) {
-  TRunnerState stateSeen = TRunnerState::rsWaiting;
+  TRunnerState stateSeen = TRunnerState::Waiting;
   Runner->SetOnTerminate([&](TProcessRunner& s, std::uint32_t) {
     stateSeen = s.State();
     throw std::runtime_error("Ende fehlgeschlagen");
   });
   Run({"exit:0"}, {});
   PumpUntilReady();
-  EXPECT_EQ(stateSeen, TRunnerState::rsReady);
+  EXPECT_EQ(stateSeen, TRunnerState::Ready);
   EXPECT_EQ(Errors, (std::vector<std::string>{"Ende fehlgeschlagen"}));
 }
 
@@ -424,8 +424,8 @@ TEST_F(RunnerTest, WithoutCaptureOneCompletionEndsTheRunWithTheExitCode) {
   } cases[] = {{0}, {7}, {255}};
   for (const TCase& c : cases) {
     Events.clear();
-    Run({"exit:" + std::to_string(c.Code)}, {O::coOwnerData});
-    EXPECT_EQ(Runner->State(), TRunnerState::rsWaiting);
+    Run({"exit:" + std::to_string(c.Code)}, {O::OwnerData});
+    EXPECT_EQ(Runner->State(), TRunnerState::Waiting);
     EXPECT_EQ(Runner->PendingCompletions(), 1);
     PumpUntilReady();
     EXPECT_EQ(Events, (std::vector<TEvent>{End(static_cast<std::uint32_t>(c.Code))}));
@@ -461,7 +461,7 @@ TEST_F(RunnerTest, TheSignalThatEndedTheChildIsReportedApartFromItsExitCode) {
       signalSeen = s.ExitSignal();
       Record(s, End(code));
     });
-    Run({c.Step}, {O::coRedirect, O::coSeparateError});
+    Run({c.Step}, {O::Redirect, O::SeparateError});
     PumpUntilReady();
     EXPECT_EQ(OfKind("end"), (std::vector<TEvent>{End(c.Code)}));
     EXPECT_EQ(signalSeen, c.Signal);
@@ -471,7 +471,7 @@ TEST_F(RunnerTest, TheSignalThatEndedTheChildIsReportedApartFromItsExitCode) {
 
 TEST_F(RunnerTest, RunWhileWaitingIsRefusedAndTheRunInProgressCompletes) {
   TGate gate(Temp / "gate");
-  Run({"wait:" + gate.Path(), "out:done\\n", "exit:4"}, {O::coRedirect});
+  Run({"wait:" + gate.Path(), "out:done\\n", "exit:4"}, {O::Redirect});
   for (auto attempt : {+[](TProcessRunner& r) { r.Run(); }, +[](TProcessRunner& r) { r.SetWaitForTerminate(false); }}) {
     try {
       attempt(*Runner);
@@ -479,7 +479,7 @@ TEST_F(RunnerTest, RunWhileWaitingIsRefusedAndTheRunInProgressCompletes) {
     } catch (const EProcessRunnerError& e) {
       EXPECT_STREQ(e.what(), "Cannot perform this operation when process is running");
     }
-    EXPECT_EQ(Runner->State(), TRunnerState::rsWaiting);
+    EXPECT_EQ(Runner->State(), TRunnerState::Waiting);
     EXPECT_EQ(Runner->PendingCompletions(), 2);
   }
   EXPECT_TRUE(Runner->WaitForTerminate());
@@ -492,7 +492,7 @@ TEST_F(RunnerTest, WithoutWaitingRunReturnsRunningAndNeverCompletes) {
   TGate gate(Temp / "gate");
   Runner->SetWaitForTerminate(false);
   Run({"wait:" + gate.Path()}, {});
-  EXPECT_EQ(Runner->State(), TRunnerState::rsRunning);
+  EXPECT_EQ(Runner->State(), TRunnerState::Running);
   const std::uint32_t pid = Runner->ProcessId();
   EXPECT_NE(pid, 0u);
   gate.Release();
@@ -502,7 +502,7 @@ TEST_F(RunnerTest, WithoutWaitingRunReturnsRunningAndNeverCompletes) {
   EXPECT_TRUE(Events.empty());
   // The next run is accepted, also after switching waiting back on.
   Runner->SetWaitForTerminate(true);
-  EXPECT_EQ(Runner->State(), TRunnerState::rsReady);
+  EXPECT_EQ(Runner->State(), TRunnerState::Ready);
   Run({"exit:1"}, {});
   PumpUntilReady();
   EXPECT_EQ(Events, (std::vector<TEvent>{End(1)}));
@@ -510,12 +510,12 @@ TEST_F(RunnerTest, WithoutWaitingRunReturnsRunningAndNeverCompletes) {
 
 TEST_F(RunnerTest, StopWatchingEndsTheRunSilentlyAndLeavesTheChildRunning) {
   TGate gate(Temp / "gate");
-  Run({"out:a\\n", "wait:" + gate.Path(), "exit:0"}, {O::coRedirect, O::coSeparateError});
+  Run({"out:a\\n", "wait:" + gate.Path(), "exit:0"}, {O::Redirect, O::SeparateError});
   Queue.ProcessUntil([&] { return !Events.empty(); });
   const std::uint32_t pid = Runner->ProcessId();
   const auto before = Events;
   Runner->StopWatching();
-  EXPECT_EQ(Runner->State(), TRunnerState::rsReady);
+  EXPECT_EQ(Runner->State(), TRunnerState::Ready);
   EXPECT_EQ(Runner->PendingCompletions(), 0);
   EXPECT_FALSE(test::ProcessEnded(pid));
   gate.Release();
@@ -537,7 +537,7 @@ TEST_F(RunnerTest, ACompletionStillQueuedFromAStoppedRunDoesNotCountForTheNext) 
   Runner->StopWatching();
   Run({"wait:" + gate.Path(), "exit:5"}, {});
   Queue.ProcessMessages();
-  EXPECT_EQ(Runner->State(), TRunnerState::rsWaiting);
+  EXPECT_EQ(Runner->State(), TRunnerState::Waiting);
   EXPECT_EQ(Runner->PendingCompletions(), 1);
   gate.Release();
   PumpUntilReady();
@@ -546,7 +546,7 @@ TEST_F(RunnerTest, ACompletionStillQueuedFromAStoppedRunDoesNotCountForTheNext) 
 
 TEST_F(RunnerTest, DestroyingTheRunnerWhileWaitingSilencesItAndLeavesNoZombie) {
   TGate gate(Temp / "gate");
-  Run({"out:a", "wait:" + gate.Path(), "exit:0"}, {O::coRedirect});
+  Run({"out:a", "wait:" + gate.Path(), "exit:0"}, {O::Redirect});
   Queue.ProcessUntil([&] { return !Events.empty(); });
   const std::uint32_t pid = Runner->ProcessId();
   const auto before = Events;
@@ -566,7 +566,7 @@ TEST_F(RunnerTest, ProgramFolderEnvironmentAndCommandLineReachTheChild) {
   Runner->SetApplicationName(" \t" + kChild + " \r\n");
   Runner->SetCurrentDirectory("  " + folder.Path() + " ");
   Runner->SetEnvironment({"RATEMILL_A=1", "RATEMILL_B=zwei drei"});
-  Runner->SetConsoleOptions({O::coRedirect});
+  Runner->SetConsoleOptions({O::Redirect});
   Runner->SetKeepLines(true);
   Runner->SetCommandLine(" cwd env:RATEMILL_A env:RATEMILL_B env:PATH \"two words\" a\\\"b args");
   Runner->Run();
@@ -580,7 +580,7 @@ TEST_F(RunnerTest, ProgramFolderEnvironmentAndCommandLineReachTheChild) {
 
 TEST_F(RunnerTest, WithoutApplicationNameTheFirstArgumentNamesTheProgram) {
   Runner->SetApplicationName("   ");
-  Runner->SetConsoleOptions({O::coRedirect});
+  Runner->SetConsoleOptions({O::Redirect});
   Runner->SetCommandLine(Quote(kChild) + " args");
   Runner->Run();
   PumpUntilReady();
@@ -604,14 +604,14 @@ TEST_F(RunnerTest, AProgramThatCannotStartRaisesTheSystemErrorAndLeavesNothingBe
     Runner->SetApplicationName(c.Program);
     Runner->SetCurrentDirectory(c.Folder);
     Runner->SetCommandLine(c.CommandLine);
-    Runner->SetConsoleOptions({O::coRedirect, O::coSeparateError});
+    Runner->SetConsoleOptions({O::Redirect, O::SeparateError});
     try {
       Runner->Run();
       ADD_FAILURE() << c.Name << ": started";
     } catch (const platform::ESystemError& e) {
       EXPECT_TRUE(c.Codes.contains(e.Code())) << c.Name << ": " << e.Code();
     }
-    EXPECT_EQ(Runner->State(), TRunnerState::rsReady) << c.Name;
+    EXPECT_EQ(Runner->State(), TRunnerState::Ready) << c.Name;
     EXPECT_EQ(test::OpenHandles(), descriptors) << c.Name;
   }
   platform::WaitForChildrenCollected();  // returns: no failed child left to collect
@@ -622,12 +622,12 @@ TEST_F(RunnerTest, AProgramThatCannotStartRaisesTheSystemErrorAndLeavesNothingBe
 TEST_F(RunnerTest, AnEmptyEnvironmentEntryStartsNothing) {
   Runner->SetEnvironment({"A=1", ""});
   try {
-    Run({"exit:0"}, {O::coRedirect});
+    Run({"exit:0"}, {O::Redirect});
     ADD_FAILURE() << "started";
   } catch (const EEnvironmentError& e) {
     EXPECT_STREQ(e.what(), "String list passed to StringsToMultiSz cannot contain empty strings.");
   }
-  EXPECT_EQ(Runner->State(), TRunnerState::rsReady);
+  EXPECT_EQ(Runner->State(), TRunnerState::Ready);
   EXPECT_EQ(Runner->ProcessId(), 0u);
 }
 
@@ -635,13 +635,13 @@ TEST_F(RunnerTest, IdlePriorityRunsTheChildAtTheLowestPriority) {
   struct TCase {
     TProcessPriority Priority;
     std::string Expected;  // empty: whatever the system grants
-  } cases[] = {{TProcessPriority::ppIdle, "priority:" + test::IdlePriority() + "\n"},
-               {TProcessPriority::ppHigh, ""},
-               {TProcessPriority::ppRealTime, ""}};
+  } cases[] = {{TProcessPriority::Idle, "priority:" + test::IdlePriority() + "\n"},
+               {TProcessPriority::High, ""},
+               {TProcessPriority::RealTime, ""}};
   for (const TCase& c : cases) {
     RawOut.clear();
     Runner->SetPriority(c.Priority);
-    Run({"priority"}, {O::coRedirect});
+    Run({"priority"}, {O::Redirect});
     PumpUntilReady();
     if (!c.Expected.empty()) {
       EXPECT_EQ(RawOut, c.Expected);
@@ -663,10 +663,10 @@ TEST_F(RunnerTest, TheChildInheritsOnlyItsThreeStandardHandles) {
       std::string out;
       runner.SetApplicationName(kChild);
       runner.SetCommandLine("child read:" + stray.Handle() + " fds");
-      runner.SetConsoleOptions({O::coRedirect, O::coSeparateError});
+      runner.SetConsoleOptions({O::Redirect, O::SeparateError});
       runner.SetOnRawRead([&](TProcessRunner&, const std::string& s) { out += s; });
       runner.Run();
-      queue.ProcessUntil([&] { return runner.State() == TRunnerState::rsReady; });
+      queue.ProcessUntil([&] { return runner.State() == TRunnerState::Ready; });
       if (out != nothingInherited) ++leaks;
     }
   };

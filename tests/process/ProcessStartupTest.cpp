@@ -15,20 +15,20 @@ TEST(CreationFlags, PriorityClassThenFlagsInTableOrder) {
     TRunnerFlags Flags;
     std::uint32_t Expected;
   } cases[] = {
-      {P::ppIdle, {F::cfSuspended, F::cfNewConsole}, 0x54},
-      {P::ppNormal, {}, 0x20},
-      {P::ppIdle, {}, 0x40},
-      {P::ppHigh, {}, 0x80},
-      {P::ppRealTime, {}, 0x100},
-      {P::ppNormal, {F::cfDefaultErrorMode}, 0x04000020},
-      {P::ppNormal, {F::cfNewProcGroup}, 0x220},
-      {P::ppNormal, {F::cfSeparateWdm}, 0x820},
-      {P::ppNormal, {F::cfSharedWdm}, 0x1020},
-      {P::ppNormal, {F::cfUnicode}, 0x420},
-      {P::ppNormal, {F::cfDetached}, 0x28},
-      {P::ppHigh,
-       {F::cfDefaultErrorMode, F::cfNewConsole, F::cfNewProcGroup, F::cfSeparateWdm, F::cfSharedWdm, F::cfSuspended,
-        F::cfUnicode, F::cfDetached},
+      {P::Idle, {F::Suspended, F::NewConsole}, 0x54},
+      {P::Normal, {}, 0x20},
+      {P::Idle, {}, 0x40},
+      {P::High, {}, 0x80},
+      {P::RealTime, {}, 0x100},
+      {P::Normal, {F::DefaultErrorMode}, 0x04000020},
+      {P::Normal, {F::NewProcGroup}, 0x220},
+      {P::Normal, {F::SeparateWdm}, 0x820},
+      {P::Normal, {F::SharedWdm}, 0x1020},
+      {P::Normal, {F::Unicode}, 0x420},
+      {P::Normal, {F::Detached}, 0x28},
+      {P::High,
+       {F::DefaultErrorMode, F::NewConsole, F::NewProcGroup, F::SeparateWdm, F::SharedWdm, F::Suspended, F::Unicode,
+        F::Detached},
        0x04001E9C | 0x80},
   };
   for (const TCase& c : cases) {
@@ -53,20 +53,20 @@ TEST(StartupRecord, FieldsApplyOnlyWhenTheirDefaultIsOff) {
       {"hidden window",
        with([](auto& i) {
          i.DefaultWindowState = false;
-         i.ShowWindow = TRunnerShowWindow::swHide;
+         i.ShowWindow = TRunnerShowWindow::Hide;
        }),
        {.Flags = kUseShowWindow, .ShowWindow = 0}},
-      {"show state unused while default", with([](auto& i) { i.ShowWindow = TRunnerShowWindow::swMaximize; }), {}},
+      {"show state unused while default", with([](auto& i) { i.ShowWindow = TRunnerShowWindow::Maximize; }), {}},
       {"minimized",
        with([](auto& i) {
          i.DefaultWindowState = false;
-         i.ShowWindow = TRunnerShowWindow::swMinimize;
+         i.ShowWindow = TRunnerShowWindow::Minimize;
        }),
        {.Flags = kUseShowWindow, .ShowWindow = 2}},
       {"maximized",
        with([](auto& i) {
          i.DefaultWindowState = false;
-         i.ShowWindow = TRunnerShowWindow::swMaximize;
+         i.ShowWindow = TRunnerShowWindow::Maximize;
        }),
        {.Flags = kUseShowWindow, .ShowWindow = 3}},
       {"normal", with([](auto& i) { i.DefaultWindowState = false; }), {.Flags = kUseShowWindow, .ShowWindow = 1}},

@@ -125,7 +125,7 @@ class TQtMainThreadQueueTest : public QObject {
     bool ended = false;
     runner.SetApplicationName(RATEMILL_TEST_CHILD);
     runner.SetCommandLine(commandLine);
-    runner.SetConsoleOptions({ratemill::TConsoleOption::coRedirect});
+    runner.SetConsoleOptions({ratemill::TConsoleOption::Redirect});
     runner.SetOnRawRead([&](ratemill::TProcessRunner&, const std::string& s) {
       raw += s;
       for (int i = 0; i < 20; ++i) std::this_thread::yield();

@@ -151,7 +151,7 @@ TEST_P(ReaderPieces, DeliversAsAConsoleShowsIt) {
 
 TEST_P(ReaderPieces, OwnerDataKeepsNoLinesButStillDelivers) {
   const TPieceCase& c = GetParam();
-  ASSERT_TRUE(Runner.ConsoleOptions().Contains(TConsoleOption::coOwnerData));  // the default
+  ASSERT_TRUE(Runner.ConsoleOptions().Contains(TConsoleOption::OwnerData));  // the default
   std::vector<TDelivery> got;
   Runner.SetOnRead([&](TProcessRunner&, const std::string& s, bool f) { got.push_back({s, f}); });
   for (const std::string& piece : c.Pieces) Runner.OutputReader().ProcessPiece(piece.data(), piece.size());
@@ -204,13 +204,13 @@ TEST(ReaderLines, FollowTheConsumerRuleWithoutHandlersAndWhenOwnerDataIsSwitched
   TReader& reader = runner.OutputReader();
   reader.ProcessPiece("a\nb", 3);
   EXPECT_EQ(runner.OutputLines(), (std::vector<std::string>{"a", "b"}));
-  // coOwnerData is consulted at every line: switched on, Lines stops changing.
-  runner.SetConsoleOptions({TConsoleOption::coOwnerData});
+  // OwnerData is consulted at every line: switched on, Lines stops changing.
+  runner.SetConsoleOptions({TConsoleOption::OwnerData});
   reader.ProcessPiece("c\n", 2);
   EXPECT_EQ(runner.OutputLines(), (std::vector<std::string>{"a", "b"}));
   // Switched off again in the middle of the stream, the next delivery (a
   // newer version of the line delivered last) replaces the last entry kept.
-  runner.SetConsoleOptions({TConsoleOption::coRedirect});
+  runner.SetConsoleOptions({TConsoleOption::Redirect});
   reader.ProcessPiece("d", 1);
   EXPECT_EQ(runner.OutputLines(), (std::vector<std::string>{"a", "d"}));
 }
@@ -296,8 +296,8 @@ TEST(ReaderMemory, KeepsNoLinesUnlessAskedAndGivesThemBackWhenNoLongerAsked) {
   platform::TPlainMainThreadQueue queue;
   TProcessRunner runner(queue);
   // The options of a capturing run whose owner shows the lines itself but
-  // never said so with coOwnerData.
-  runner.SetConsoleOptions({TConsoleOption::coRedirect, TConsoleOption::coSeparateError});
+  // never said so with OwnerData.
+  runner.SetConsoleOptions({TConsoleOption::Redirect, TConsoleOption::SeparateError});
   ASSERT_FALSE(runner.KeepLines());  // the default
   TReader& reader = runner.OutputReader();
   const std::string line = std::string(100, 'x') + "\n";

@@ -77,13 +77,13 @@ TEST_P(WinRunner, CapturesBothStreamsAndTheExitCode) {
     runner.SetCommandLine(platform::QuoteArgument(RATEMILL_TEST_CONVERTER) + " --rate 48000 --bits 24 " +
                           platform::QuoteArgument(temp / "in.wav") + " " + platform::QuoteArgument(temp / "out.wav"));
     runner.SetEnvironment(EnvironmentWith(c.Knobs));
-    runner.SetConsoleOptions({O::coRedirect, O::coSeparateError});
+    runner.SetConsoleOptions({O::Redirect, O::SeparateError});
     runner.SetKeepLines(true);
     runner.SetOnTerminate([&ends](TProcessRunner&, std::uint32_t code) { ends.push_back(code); });
     runner.Run();
-    queue.ProcessUntil([&runner] { return runner.State() != TRunnerState::rsWaiting; });
+    queue.ProcessUntil([&runner] { return runner.State() != TRunnerState::Waiting; });
 
-    EXPECT_EQ(runner.State(), TRunnerState::rsReady);
+    EXPECT_EQ(runner.State(), TRunnerState::Ready);
     EXPECT_EQ(runner.ExitCode(), c.ExitCode);
     EXPECT_TRUE(AnyHas(runner.OutputLines(), c.OutputHas)) << c.Name;
     if (*c.ErrorHas == '\0') {
@@ -114,9 +114,9 @@ TEST(WinRunnerStart, MissingProgramIsReportedByRun) {
   TProcessRunner runner(queue);
   runner.SetApplicationName("C:\\no such folder\\ssrc.exe");
   runner.SetCommandLine(" in.wav out.wav");
-  runner.SetConsoleOptions({O::coRedirect, O::coSeparateError});
+  runner.SetConsoleOptions({O::Redirect, O::SeparateError});
   EXPECT_THROW(runner.Run(), platform::ESystemError);
-  EXPECT_EQ(runner.State(), TRunnerState::rsReady);
+  EXPECT_EQ(runner.State(), TRunnerState::Ready);
 }
 
 // Ending a child on Windows: there is no polite signal for a console program
@@ -128,14 +128,14 @@ class WinTermination : public ::testing::Test {
  protected:
   void SetUp() override {
     Runner.SetApplicationName(RATEMILL_TEST_CHILD);
-    Runner.SetConsoleOptions({O::coRedirect, O::coSeparateError});
+    Runner.SetConsoleOptions({O::Redirect, O::SeparateError});
     Runner.SetOnRawRead([this](TProcessRunner&, const std::string& s) { Output += s; });
     Runner.SetOnTerminate([this](TProcessRunner&, std::uint32_t code) { Ends.push_back(code); });
   }
   void TearDown() override { platform::WaitForChildrenCollected(); }
 
   void PumpUntilReady() {
-    Queue.ProcessUntil([this] { return Runner.State() != TRunnerState::rsWaiting; });
+    Queue.ProcessUntil([this] { return Runner.State() != TRunnerState::Waiting; });
   }
 
   test::TTempDir Temp;
@@ -183,7 +183,7 @@ TEST_F(WinTermination, AGrandchildHoldingThePipeOutlivesTheEndedChild) {
   Queue.ProcessUntil([this] { return Output == "started"; });
   Runner.Process()->Terminate(std::chrono::hours(1));
   Queue.ProcessUntil([this] { return Runner.PendingCompletions() == 2; });  // the watcher's is in
-  EXPECT_EQ(Runner.State(), TRunnerState::rsWaiting);
+  EXPECT_EQ(Runner.State(), TRunnerState::Waiting);
   grandchild.Release();
   PumpUntilReady();
   EXPECT_EQ(Ends, std::vector<std::uint32_t>{1});

@@ -146,7 +146,7 @@ TEST(RunSettingsFile, SaveWritesEveryKeyInTheWindowsOrder) {
   s.TempFileName = "/tmp/t.raw";
   s.UseHP = true;
   s.ConcurrentJobs = 12;
-  s.Layout = TOutputLayout::kBeside;
+  s.Layout = TOutputLayout::Beside;
   s.SkipExisting = true;
   SaveRunSettings(dir / "Ratemill.ini", s);
   EXPECT_EQ(test::ReadFile(dir / "Ratemill.ini"),
@@ -165,8 +165,8 @@ TEST(RunSettingsFile, RoundTripKeepsEveryStoredSetting) {
   cases[2].SampleRate = 32000, cases[2].Bits = 16, cases[2].NoiseShape = 2, cases[2].Dither = 0;
   cases[2].Attenuation = "abc", cases[2].ConcurrentJobs = 1;
   cases[3].OutputFolder = " blanks at both ends ", cases[3].Attenuation = "\"quoted\"";
-  cases[1].Layout = TOutputLayout::kMirror, cases[1].SkipExisting = true;
-  cases[2].Layout = TOutputLayout::kBeside;
+  cases[1].Layout = TOutputLayout::Mirror, cases[1].SkipExisting = true;
+  cases[2].Layout = TOutputLayout::Beside;
   for (const TRunSettings& settings : cases) {
     test::TTempDir dir;
     SaveRunSettings(dir / "Ratemill.ini", settings);
