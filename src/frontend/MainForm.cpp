@@ -64,7 +64,11 @@ TMainForm::TMainForm(const platform::TServices& services, QWidget* parent) : QMa
   FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The list goes with the window's children after this destructor, and
+  // its model says so row by row; by then there is no window to count for.
+  if (FileList != nullptr) FileList->model()->disconnect(this);
+}
 
 std::array<QRadioButton*, 5> TMainForm::DitherOptions() const {
   return {Dither0Option, Dither1Option, Dither2Option, Dither3Option, Dither4Option};
