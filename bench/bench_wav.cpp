@@ -79,6 +79,14 @@ class TQuietObserver : public ratemill::IBatchObserver {
   int Failed = 0;
 };
 
+// The converter whose time the output's check is held against: the tests'
+// stand-in, which only writes a tone, or the one named in
+// RATEMILL_BENCH_CONVERTER (such as tools/ssrc-sox, which really resamples).
+std::string Converter() {
+  const char* named = std::getenv("RATEMILL_BENCH_CONVERTER");
+  return named != nullptr && *named != '\0' ? named : RATEMILL_TEST_CONVERTER;
+}
+
 // One job planned and run as a captured run does it; its wall time.
 double RunJob(const std::string& source, const std::string& outputFolder, benchmark::State& state) {
   ratemill::TRunSettings controls;
@@ -115,8 +123,8 @@ void BM_OutputCheckAndMetadata(benchmark::State& state) {
   const std::string source = dir / "source.wav";
   ratemill::test::WriteFile(source, ratemill::test::BuildWav(Source(false)));
   const std::string converted = dir / "converted.wav";
-  const std::string command = ShellQuote(RATEMILL_TEST_CONVERTER) + " --rate 48000 --bits 24 " + ShellQuote(source) +
-                              " " + ShellQuote(converted) + " > /dev/null";
+  const std::string command = ShellQuote(Converter()) + " --rate 48000 --bits 24 " + ShellQuote(source) + " " +
+                              ShellQuote(converted) + " > /dev/null";
   ratemill::wav::TWavJob job;
   job.Known = true;
   job.SourceRate = kRate;

@@ -77,7 +77,9 @@ export PATH=$work/bin:$PATH
 # A folder tree of twelve sources.
 sources=$work/music
 mkdir -p "$sources/a/b" "$sources/c"
-sox -q -n -r 44100 -c 2 -b 16 "$work/one.wav" synth 0.05 sine 440
+# Long enough (0.25 s) to go to the converter as it is: a shorter source
+# would reach it as a padded hidden copy.
+sox -q -n -r 44100 -c 2 -b 16 "$work/one.wav" synth 0.25 sine 440
 for name in 1 2 3 a/4 a/5 a/b/6 a/b/7 c/8 c/9 c/10 11 12; do cp "$work/one.wav" "$sources/$name.wav"; done
 find "$sources" -name '*.wav' | sort > "$work/all.txt"
 

@@ -22,37 +22,12 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Paths go into the header as hexadecimal bytes: a journal is read by this
-// program alone, and the bytes must come back exactly, whatever they are.
-std::string HexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 0x0Fu];
-  }
-  return hex;
-}
-
+// Paths go into the header as hexadecimal bytes (`HexOf`): a journal is
+// read by this program alone, and the bytes must come back exactly,
+// whatever they are.
 std::optional<std::string> BytesOfHex(const json& value) {
   if (!value.is_string()) return std::nullopt;
-  const std::string& hex = value.get_ref<const std::string&>();
-  if (hex.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::string bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high << 4 | low);
-  }
-  return bytes;
+  return ratemill::BytesOfHex(value.get_ref<const std::string&>());
 }
 
 }  // namespace

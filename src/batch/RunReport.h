@@ -56,6 +56,12 @@ std::vector<TReportRecord> ParseReport(const std::string& text);
 // file. Throws `platform::ESystemError` when it is there but cannot be read.
 std::vector<TReportRecord> ReadReport(const std::string& path);
 
+// Bytes as lower-case hexadecimal digits, two a byte, and back: how a path
+// that is no valid UTF-8 keeps its exact bytes in a report or a journal.
+// `BytesOfHex` takes either case and is empty for text that is no such hex.
+std::string HexOf(const std::string& bytes);
+std::optional<std::string> BytesOfHex(const std::string& hex);
+
 // The state's name in a report ("converted" for `Done`).
 const char* ReportStateName(TFileState state);
 
