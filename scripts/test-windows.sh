@@ -191,7 +191,7 @@ source_wav=$check/$(printf '\xe6\x97\xa5\xe6\x9c\xac take.wav')
 python3 - "$source_wav" <<'PYTHON'
 import sys, wave
 with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(b"\0" * 4 * 4410)
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(b"\0" * 4 * 10000)
 PYTHON
 wine "$build/ratemill_installed_run.exe" 'C:\Program Files\Ratemill' "$(winepath -w "$source_wav" | tr -d '\r')" |
   tee "$check/run.txt"

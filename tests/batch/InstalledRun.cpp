@@ -48,14 +48,12 @@ int Run(const std::string& programFolder, const std::string& source) {
   std::printf("converter: %s\n", converter.c_str());
   if (converter.empty()) return 1;
 
-  TConversionOptions controls;
-  controls.SampleRateIndex = 3;
-  controls.SampleRateText = "48000";
-  controls.BitsIndex = 3;
-  controls.BitsText = "24";
+  TRunSettings controls;
+  controls.SampleRate = 48000;
+  controls.Bits = 24;
   TPlanOptions options;
   options.Fragments = BuildArgumentFragments(controls);
-  options.BitsText = "24";
+  options.BitsText = ChosenBitsText(controls);
   options.WholeOutputs = true;
   options.ProcessId = 1;
   TWavHeaderReader header;

@@ -57,14 +57,12 @@ class TObserver : public IBatchObserver {
 };
 
 TPlanOptions Options(const std::string& outputFolder) {
-  TConversionOptions controls;
-  controls.SampleRateIndex = 3;
-  controls.SampleRateText = "48000";
-  controls.BitsIndex = 3;
-  controls.BitsText = "24";
+  TRunSettings controls;
+  controls.SampleRate = 48000;
+  controls.Bits = 24;
   TPlanOptions options;
   options.Fragments = BuildArgumentFragments(controls);
-  options.BitsText = "24";
+  options.BitsText = ChosenBitsText(controls);
   options.OutputFolder = outputFolder;
   options.WholeOutputs = true;
   options.ProcessId = ::GetCurrentProcessId();
@@ -99,7 +97,8 @@ TEST(WinConverterNames, EveryNameReachesANarrowConverter) {
       std::filesystem::create_directories(Native(out));
       std::vector<std::string> sources;
       for (const std::string& name : kNames) {
-        test::WriteWav(dir / "fixture.wav", 44100, 16, 2, 4410);
+        // Long enough to reach the converter as it is, not as a padded copy.
+        test::WriteWav(dir / "fixture.wav", 44100, 16, 2, 10000);
         std::filesystem::rename(Native(dir / "fixture.wav"), Native(in + name));
         sources.push_back(in + name);
       }
