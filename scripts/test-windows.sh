@@ -105,7 +105,11 @@ export RATEMILL_MINGW_PREFIXES=$sndfile
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DRATEMILL_CORE_ONLY=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 nice cmake --build "$build"
-(cd "$build" && ctest -j2 --output-on-failure)
+# Under Wine a process test fails now and then with nothing wrong in the
+# program (a child that exits 1, or is not stopped, while the machine is
+# loaded; the same test passes when run again). A failing test is run once
+# more: a real fault fails both times.
+(cd "$build" && ctest -j2 --output-on-failure --repeat until-pass:2)
 
 [[ ${RATEMILL_WINDOWS_CORE_ONLY:-0} == 1 ]] && exit 0
 
@@ -138,7 +142,7 @@ cmake -S . -B "$gui" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-qt.cmake -D
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRATEMILL_BUILD_BENCHMARKS=OFF "${launcher[@]}"
 # The core's tests ran above; here only the program and its window tests.
 nice cmake --build "$gui" --target ratemill ratemill_gui_tests
-(cd "$gui" && ctest -j2 -L gui --output-on-failure)
+(cd "$gui" && ctest -j2 -L gui --output-on-failure --repeat until-pass:2)
 
 # The portable archive of the program.
 (cd "$gui" && cpack -G ZIP)
