@@ -140,8 +140,8 @@ fi
 gui=$build/gui
 cmake -S . -B "$gui" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-qt.cmake -DRATEMILL_QT6_MINGW_PREFIX="$qt" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRATEMILL_BUILD_BENCHMARKS=OFF "${launcher[@]}"
-# The core's tests ran above; here only the program and its window tests.
-nice cmake --build "$gui" --target ratemill ratemill_gui_tests
+# The core's tests ran above; here only the programs and the window tests.
+nice cmake --build "$gui" --target ratemill ratemill-cli ratemill_gui_tests
 (cd "$gui" && ctest -j2 -L gui --output-on-failure --repeat until-pass:2)
 
 # The portable archive of the program.
