@@ -29,7 +29,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using ratemill::test::TWavSpec;
+using ratemill::test::TWavContent;
 
 constexpr std::uint32_t kRate = 96000;
 constexpr std::uint64_t kFrames = 60ull * kRate;
@@ -44,12 +44,12 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-TWavSpec Source(bool extensible) {
-  TWavSpec spec;
-  spec.Extensible = extensible;
-  spec.Rate = kRate;
-  spec.Bits = 24;
-  spec.Data = ratemill::test::SineData(1, 24, 2, kFrames, kRate);
+TWavContent Source(bool extensible) {
+  TWavContent content;
+  content.Extensible = extensible;
+  content.Rate = kRate;
+  content.Bits = 24;
+  content.Data = ratemill::test::SineData(1, 24, 2, kFrames, kRate);
   std::string bext(602, '\0');
   bext += "A=PCM,F=96000,W=24,M=stereo,T=recorder\r\n";
   std::string cue;
@@ -62,9 +62,9 @@ TWavSpec Source(bool extensible) {
   // Even-sized, so the plain source goes to the converter as it is.
   std::string ixml = "<BWFXML><BWF_TIME_REFERENCE_LOW>96000</BWF_TIME_REFERENCE_LOW></BWFXML>";
   if (ixml.size() % 2 != 0) ixml += ' ';
-  spec.Before = {{"bext", bext}, {"iXML", ixml}};
-  spec.After = {{"cue ", cue}, {"LIST", std::string("INFOINAM\x06\0\0\0Title\0", 18)}};
-  return spec;
+  content.Before = {{"bext", bext}, {"iXML", ixml}};
+  content.After = {{"cue ", cue}, {"LIST", std::string("INFOINAM\x06\0\0\0Title\0", 18)}};
+  return content;
 }
 
 class TQuietObserver : public ratemill::IBatchObserver {

@@ -1058,12 +1058,12 @@ void BatchRunTest::selectingARowWhoseBlockWasDroppedShowsTheTop() {
 void BatchRunTest::metadataOptionAndTheRowsLevelAndChunks() {
   for (const bool copy : {true, false}) {
     TBench bench;
-    test::TWavSpec spec;
-    spec.Data = test::SineData(1, 16, 2, 10000, 44100);
-    spec.Before = {{"bext", std::string(602, '\0')}, {"fact", std::string(4, '\0')}};
-    spec.After = {{"abcd", "unknown"}};
+    test::TWavContent content;
+    content.Data = test::SineData(1, 16, 2, 10000, 44100);
+    content.Before = {{"bext", std::string(602, '\0')}, {"fact", std::string(4, '\0')}};
+    content.After = {{"abcd", "unknown"}};
     const std::string source = bench.Sources / "tagged.wav";
-    test::WriteFile(source, test::BuildWav(spec));
+    test::WriteFile(source, test::BuildWav(content));
     bench.Form->FileList->addItem(QString::fromStdString(source));
     bench.Form->TargetDirectoryEdit->setText(QString::fromStdString(bench.Outputs.Path()));
     bench.Form->CopyMetadataCheckBox->setChecked(copy);

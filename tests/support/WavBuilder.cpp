@@ -11,20 +11,20 @@ namespace {
 const unsigned char kGuidTail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 const unsigned char kRiffTail[12] = {0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
 
-std::string FmtBody(const TWavSpec& spec) {
-  const std::uint16_t blockAlign = static_cast<std::uint16_t>(spec.Channels * (spec.Bits / 8));
+std::string FmtBody(const TWavContent& content) {
+  const std::uint16_t blockAlign = static_cast<std::uint16_t>(content.Channels * (content.Bits / 8));
   std::string fmt;
-  Add16(fmt, spec.Extensible ? 0xFFFE : spec.Tag);
-  Add16(fmt, spec.Channels);
-  Add32(fmt, spec.Rate);
-  Add32(fmt, spec.Rate * blockAlign);
+  Add16(fmt, content.Extensible ? 0xFFFE : content.Tag);
+  Add16(fmt, content.Channels);
+  Add32(fmt, content.Rate);
+  Add32(fmt, content.Rate * blockAlign);
   Add16(fmt, blockAlign);
-  Add16(fmt, spec.Bits);
-  if (spec.Extensible) {
+  Add16(fmt, content.Bits);
+  if (content.Extensible) {
     Add16(fmt, 22);
-    Add16(fmt, spec.Bits);
-    Add32(fmt, spec.Channels == 2 ? 3 : 4);
-    Add16(fmt, spec.Tag);
+    Add16(fmt, content.Bits);
+    Add32(fmt, content.Channels == 2 ? 3 : 4);
+    Add16(fmt, content.Tag);
     static const unsigned char tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     fmt.append(reinterpret_cast<const char*>(tail), sizeof tail);
   }
@@ -73,15 +73,15 @@ std::uint64_t At64(const std::string& bytes, std::size_t offset) {
   return At32(bytes, offset) | static_cast<std::uint64_t>(At32(bytes, offset + 4)) << 32;
 }
 
-std::string BuildWav(const TWavSpec& spec) {
-  const std::string fmt = FmtBody(spec);
-  if (spec.Container == TWavContainer::Wave64) {
+std::string BuildWav(const TWavContent& content) {
+  const std::string fmt = FmtBody(content);
+  if (content.Container == TWavContainer::Wave64) {
     std::string body = "wave";
     body.append(reinterpret_cast<const char*>(kGuidTail), sizeof kGuidTail);
     body += Wave64Chunk("fmt ", fmt);
-    for (const TChunkSpec& chunk : spec.Before) body += Wave64Chunk(chunk.Id, chunk.Body);
-    body += Wave64Chunk("data", spec.Data);
-    for (const TChunkSpec& chunk : spec.After) body += Wave64Chunk(chunk.Id, chunk.Body);
+    for (const TExtraChunk& chunk : content.Before) body += Wave64Chunk(chunk.Id, chunk.Body);
+    body += Wave64Chunk("data", content.Data);
+    for (const TExtraChunk& chunk : content.After) body += Wave64Chunk(chunk.Id, chunk.Body);
     std::string file = "riff";
     file.append(reinterpret_cast<const char*>(kRiffTail), sizeof kRiffTail);
     Add64(file, body.size() + 24);
@@ -89,10 +89,10 @@ std::string BuildWav(const TWavSpec& spec) {
   }
   std::string body;
   body += RiffChunk("fmt ", fmt);
-  for (const TChunkSpec& chunk : spec.Before) body += RiffChunk(chunk.Id, chunk.Body);
-  const bool rf64 = spec.Container == TWavContainer::Rf64;
-  body += RiffChunk("data", spec.Data, rf64);
-  for (const TChunkSpec& chunk : spec.After) body += RiffChunk(chunk.Id, chunk.Body);
+  for (const TExtraChunk& chunk : content.Before) body += RiffChunk(chunk.Id, chunk.Body);
+  const bool rf64 = content.Container == TWavContainer::Rf64;
+  body += RiffChunk("data", content.Data, rf64);
+  for (const TExtraChunk& chunk : content.After) body += RiffChunk(chunk.Id, chunk.Body);
   if (!rf64) {
     std::string file = "RIFF";
     Add32(file, static_cast<std::uint32_t>(body.size() + 4));
@@ -100,8 +100,8 @@ std::string BuildWav(const TWavSpec& spec) {
   }
   std::string ds64;
   Add64(ds64, body.size() + 4 + 36);
-  Add64(ds64, spec.Data.size());
-  Add64(ds64, spec.Data.size() / (spec.Channels * (spec.Bits / 8)));
+  Add64(ds64, content.Data.size());
+  Add64(ds64, content.Data.size() / (content.Channels * (content.Bits / 8)));
   Add32(ds64, 0);
   std::string file = "RF64";
   Add32(file, 0xFFFFFFFFu);

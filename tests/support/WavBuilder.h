@@ -10,24 +10,24 @@ namespace ratemill::test {
 // a test states exactly the bytes it feeds the reader.
 enum class TWavContainer { Riff, Rf64, Wave64 };
 
-struct TChunkSpec {
+struct TExtraChunk {
   std::string Id;  // four characters
   std::string Body;
 };
 
-struct TWavSpec {
+struct TWavContent {
   TWavContainer Container = TWavContainer::Riff;
   std::uint16_t Tag = 1;  // 1 PCM, 3 float; the sub-format when extensible
   bool Extensible = false;
   std::uint16_t Channels = 2;
   std::uint32_t Rate = 44100;
   std::uint16_t Bits = 16;
-  std::vector<TChunkSpec> Before;  // between fmt and data
-  std::vector<TChunkSpec> After;   // behind the data
-  std::string Data;                // the sample bytes
+  std::vector<TExtraChunk> Before;  // between fmt and data
+  std::vector<TExtraChunk> After;   // behind the data
+  std::string Data;                 // the sample bytes
 };
 
-std::string BuildWav(const TWavSpec& spec);
+std::string BuildWav(const TWavContent& content);
 
 // `frames` frames of a 440 Hz sine at `amplitude` (1.0 is full scale; a
 // floating-point format may pass it), every channel alike.

@@ -16,9 +16,9 @@
 namespace ratemill {
 namespace {
 
-using test::TChunkSpec;
+using test::TExtraChunk;
 using test::TWavContainer;
-using test::TWavSpec;
+using test::TWavContent;
 
 wav::TWavInfo Read(const std::string& bytes) {
   wav::TMemorySource source(bytes.data(), bytes.size());
@@ -47,15 +47,15 @@ class TStatedSource : public wav::IByteSource {
 TEST(WavFile, ReadsEveryContainerAndLayout) {
   struct TCase {
     const char* Name;
-    TWavSpec Spec;
+    TWavContent Wav;
     wav::TContainer Container;
     std::uint16_t FormatTag, SubFormat;
     bool OddBeforeData;
     bool Canonical;
   };
-  const auto spec = [](TWavContainer container, std::uint16_t tag, bool extensible, std::uint16_t bits,
-                       std::vector<TChunkSpec> before = {}) {
-    TWavSpec s;
+  const auto content = [](TWavContainer container, std::uint16_t tag, bool extensible, std::uint16_t bits,
+                          std::vector<TExtraChunk> before = {}) {
+    TWavContent s;
     s.Container = container;
     s.Tag = tag;
     s.Extensible = extensible;
@@ -65,25 +65,25 @@ TEST(WavFile, ReadsEveryContainerAndLayout) {
     return s;
   };
   const std::vector<TCase> cases{
-      {"plain PCM", spec(TWavContainer::Riff, 1, false, 16), wav::TContainer::Riff, 1, 1, false, true},
-      {"extensible PCM", spec(TWavContainer::Riff, 1, true, 24), wav::TContainer::Riff, 0xFFFE, 1, false, false},
-      {"float", spec(TWavContainer::Riff, 3, false, 32), wav::TContainer::Riff, 3, 3, false, true},
-      {"RF64", spec(TWavContainer::Rf64, 1, false, 24), wav::TContainer::Rf64, 1, 1, false, false},
-      {"Wave64 float", spec(TWavContainer::Wave64, 3, true, 64), wav::TContainer::Wave64, 0xFFFE, 3, false, false},
-      {"odd chunk first", spec(TWavContainer::Riff, 1, false, 16, {{"iXML", std::string(327, 'x')}}),
+      {"plain PCM", content(TWavContainer::Riff, 1, false, 16), wav::TContainer::Riff, 1, 1, false, true},
+      {"extensible PCM", content(TWavContainer::Riff, 1, true, 24), wav::TContainer::Riff, 0xFFFE, 1, false, false},
+      {"float", content(TWavContainer::Riff, 3, false, 32), wav::TContainer::Riff, 3, 3, false, true},
+      {"RF64", content(TWavContainer::Rf64, 1, false, 24), wav::TContainer::Rf64, 1, 1, false, false},
+      {"Wave64 float", content(TWavContainer::Wave64, 3, true, 64), wav::TContainer::Wave64, 0xFFFE, 3, false, false},
+      {"odd chunk first", content(TWavContainer::Riff, 1, false, 16, {{"iXML", std::string(327, 'x')}}),
        wav::TContainer::Riff, 1, 1, true, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const wav::TWavInfo info = Read(test::BuildWav(c.Spec));
+    const wav::TWavInfo info = Read(test::BuildWav(c.Wav));
     ASSERT_EQ(info.Fault, "");
     EXPECT_EQ(info.Container, c.Container);
     EXPECT_EQ(info.FormatTag, c.FormatTag);
     EXPECT_EQ(info.SubFormat, c.SubFormat);
     EXPECT_EQ(info.Channels, 2);
     EXPECT_EQ(info.Rate, 44100u);
-    EXPECT_EQ(info.Bits, c.Spec.Bits);
-    EXPECT_EQ(info.DataSize, c.Spec.Data.size());
+    EXPECT_EQ(info.Bits, c.Wav.Bits);
+    EXPECT_EQ(info.DataSize, c.Wav.Data.size());
     EXPECT_EQ(info.Frames(), 100u);
     EXPECT_EQ(info.OddChunkBeforeData, c.OddBeforeData);
     EXPECT_EQ(info.Canonical, c.Canonical);
@@ -93,7 +93,7 @@ TEST(WavFile, ReadsEveryContainerAndLayout) {
 // Headers that lie about their sizes or state nonsense.
 TEST(WavFile, BrokenHeadersGiveTheirReason) {
   const auto pcm = [] {
-    TWavSpec s;
+    TWavContent s;
     s.Data = test::SineData(1, 16, 2, 10, 44100);
     return test::BuildWav(s);
   };
@@ -109,13 +109,13 @@ TEST(WavFile, BrokenHeadersGiveTheirReason) {
   zeroChannels[22] = zeroChannels[23] = '\0';
   std::string badAlign = pcm();
   badAlign[32] = 3;
-  TWavSpec hugeList;
+  TWavContent hugeList;
   hugeList.Before = {{"LIST", "INFO"}};
   hugeList.Data = "abcd";
   std::string hugeListBytes = test::BuildWav(hugeList);
   // The LIST chunk's size field: 12 + 24 (fmt) + 4.
   hugeListBytes.replace(40, 4, std::string("\xF0\xFF\xFF\xFF", 4));
-  TWavSpec noData;
+  TWavContent noData;
   noData.Data = "";
   std::string noDataBytes = test::BuildWav(noData);
   noDataBytes.resize(noDataBytes.size() - 8);
@@ -125,13 +125,13 @@ TEST(WavFile, BrokenHeadersGiveTheirReason) {
       24);
   std::string manyChunks = "RIFF\xFF\xFF\xFF\xFFWAVE";
   for (int i = 0; i < 70000; ++i) manyChunks += std::string("JUNK\0\0\0\0", 8);
-  TWavSpec w64;
+  TWavContent w64;
   w64.Container = TWavContainer::Wave64;
   w64.Data = "abcd";
   std::string w64Small = test::BuildWav(w64);
   // The fmt chunk's size field (at 40 + 16) says less than its own header.
   w64Small.replace(56, 8, std::string("\x08\0\0\0\0\0\0\0", 8));
-  TWavSpec rf64;
+  TWavContent rf64;
   rf64.Container = TWavContainer::Rf64;
   rf64.Data = "abcd";
   std::string rf64NoDs64 = test::BuildWav(rf64);
@@ -163,11 +163,11 @@ TEST(WavFile, BrokenHeadersGiveTheirReason) {
 // A chunk behind the data that runs past the end is left out; the audio
 // before it stands.
 TEST(WavFile, ABrokenChunkBehindTheDataLeavesTheAudio) {
-  TWavSpec spec;
-  spec.Data = test::SineData(1, 16, 2, 10, 44100);
-  spec.After = {{"LIST", std::string("INFOINAM\x02\0\0\0a\0", 14)}, {"abcd", "xy"}};
-  std::string bytes = test::BuildWav(spec);
-  const std::size_t second = 44 + spec.Data.size() + 8 + 14;
+  TWavContent content;
+  content.Data = test::SineData(1, 16, 2, 10, 44100);
+  content.After = {{"LIST", std::string("INFOINAM\x02\0\0\0a\0", 14)}, {"abcd", "xy"}};
+  std::string bytes = test::BuildWav(content);
+  const std::size_t second = 44 + content.Data.size() + 8 + 14;
   bytes.replace(second + 4, 4, std::string("\x00\x00\x00\x10", 4));
   const wav::TWavInfo info = Read(bytes);
   EXPECT_EQ(info.Fault, "");
@@ -247,22 +247,22 @@ TEST(WavFile, ExpectedFramesFollowTheConvertersRule) {
 TEST(WavFile, PeakAndClippedSamplesOfEachWidth) {
   for (const std::uint16_t bits : {8, 16, 24, 32}) {
     SCOPED_TRACE(bits);
-    TWavSpec spec;
-    spec.Bits = bits;
-    spec.Channels = 1;
+    TWavContent content;
+    content.Bits = bits;
+    content.Channels = 1;
     // Half scale, then two samples at the top and one at the bottom.
-    spec.Data = test::SineData(1, bits, 1, 400, 44100, 0.5) + test::SineData(1, bits, 1, 1, 44100, 0.0);
+    content.Data = test::SineData(1, bits, 1, 400, 44100, 0.5) + test::SineData(1, bits, 1, 1, 44100, 0.0);
     const std::string top = bits == 8 ? std::string("\xFF") : std::string(bits / 8 - 1, '\xFF') + '\x7F';
     const std::string bottom = bits == 8 ? std::string("\x00", 1) : std::string(bits / 8 - 1, '\0') + '\x80';
-    spec.Data += top + top + bottom;
-    const std::string bytes = test::BuildWav(spec);
+    content.Data += top + top + bottom;
+    const std::string bytes = test::BuildWav(content);
     wav::TMemorySource source(bytes.data(), bytes.size());
     const wav::TWavInfo info = wav::ReadWavInfo(source);
     const wav::TPeak peak = wav::ScanPeak(source, info);
     EXPECT_EQ(peak.Clipped, 3u);
     EXPECT_NEAR(peak.Dbfs, 0.0, 0.01);
   }
-  TWavSpec silent;
+  TWavContent silent;
   silent.Data = std::string(400, '\0');
   const std::string bytes = test::BuildWav(silent);
   wav::TMemorySource source(bytes.data(), bytes.size());
@@ -287,10 +287,10 @@ TEST(WavMetadata, NestedAndOversizedListsAreCarriedUnchanged) {
   test::Add32(oversized, 0x7FFFFFFF);
   oversized += "12345678";
   for (const std::string& body : {nested, oversized}) {
-    TWavSpec spec;
-    spec.Data = test::SineData(1, 16, 2, 10, 44100);
-    spec.After = {{"LIST", body}};
-    const std::string bytes = test::BuildWav(spec);
+    TWavContent content;
+    content.Data = test::SineData(1, 16, 2, 10, 44100);
+    content.After = {{"LIST", body}};
+    const std::string bytes = test::BuildWav(content);
     wav::TMemorySource source(bytes.data(), bytes.size());
     const wav::TWavInfo info = wav::ReadWavInfo(source);
     ASSERT_EQ(info.Fault, "");

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::string adtl = "adtlltxt";
   for (std::uint32_t v : {20u, 1u, 50u}) Add32(adtl, v);
   adtl += "rgn " + std::string(8, '\0');
-  const std::vector<TChunkSpec> metadata{
+  const std::vector<TExtraChunk> metadata{
       {"bext", std::string(602, '\0') + "A=PCM\r\n"},
       {"iXML", "<BWF_TIME_REFERENCE_LOW>5</BWF_TIME_REFERENCE_LOW><SYNC_POINT_LOW>7</SYNC_POINT_LOW>"},
       {"cue ", cue},
@@ -37,15 +37,15 @@ int main(int argc, char** argv) {
   for (TWavContainer container : {TWavContainer::Riff, TWavContainer::Rf64, TWavContainer::Wave64}) {
     for (std::uint16_t tag : {1, 3}) {
       for (bool extensible : {false, true}) {
-        TWavSpec spec;
-        spec.Container = container;
-        spec.Tag = tag;
-        spec.Extensible = extensible;
-        spec.Bits = tag == 3 ? 32 : 24;
-        spec.Data = SineData(tag, spec.Bits, 2, 16, 44100);
-        spec.After = metadata;
-        if (number % 2 == 0) spec.Before = {{"iXML", "odd"}};
-        WriteFile(folder + "seed" + std::to_string(number++) + ".wav", BuildWav(spec));
+        TWavContent content;
+        content.Container = container;
+        content.Tag = tag;
+        content.Extensible = extensible;
+        content.Bits = tag == 3 ? 32 : 24;
+        content.Data = SineData(tag, content.Bits, 2, 16, 44100);
+        content.After = metadata;
+        if (number % 2 == 0) content.Before = {{"iXML", "odd"}};
+        WriteFile(folder + "seed" + std::to_string(number++) + ".wav", BuildWav(content));
       }
     }
   }

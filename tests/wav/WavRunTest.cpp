@@ -28,9 +28,9 @@
 namespace ratemill {
 namespace {
 
-using test::TChunkSpec;
+using test::TExtraChunk;
 using test::TWavContainer;
-using test::TWavSpec;
+using test::TWavContent;
 
 const std::string kConverter = RATEMILL_TEST_CONVERTER;
 
@@ -46,15 +46,15 @@ class TResults : public IBatchObserver {
   std::map<std::size_t, TJobResult> Results;
 };
 
-TWavSpec Spec(TWavContainer container, std::uint16_t tag, bool extensible, std::uint16_t bits, std::uint64_t frames,
-              double amplitude = 0.5) {
-  TWavSpec spec;
-  spec.Container = container;
-  spec.Tag = tag;
-  spec.Extensible = extensible;
-  spec.Bits = bits;
-  spec.Data = test::SineData(tag, bits, 2, frames, 44100, amplitude);
-  return spec;
+TWavContent SourceWav(TWavContainer container, std::uint16_t tag, bool extensible, std::uint16_t bits,
+                      std::uint64_t frames, double amplitude = 0.5) {
+  TWavContent content;
+  content.Container = container;
+  content.Tag = tag;
+  content.Extensible = extensible;
+  content.Bits = bits;
+  content.Data = test::SineData(tag, bits, 2, frames, 44100, amplitude);
+  return content;
 }
 
 // The body of a chunk of the output, found by its id (and a list's type).
@@ -81,8 +81,8 @@ class WavRun : public ::testing::Test {
     Env.Set("RATEMILL_TC_RECORD", Record);
   }
 
-  std::string Source(const std::string& name, const TWavSpec& spec) {
-    test::WriteFile(Dir / name, test::BuildWav(spec));
+  std::string Source(const std::string& name, const TWavContent& content) {
+    test::WriteFile(Dir / name, test::BuildWav(content));
     return Dir / name;
   }
 
@@ -139,29 +139,29 @@ class WavRun : public ::testing::Test {
 TEST_F(WavRun, EveryKindOfSourceConverts) {
   struct TCase {
     std::string Name;
-    TWavSpec Spec;
+    TWavContent Wav;
     std::uint16_t OutputBits;
     bool Prepared;
     std::uint64_t Frames;  // of the source
   };
-  TWavSpec odd = Spec(TWavContainer::Riff, 1, false, 16, 10000);
+  TWavContent odd = SourceWav(TWavContainer::Riff, 1, false, 16, 10000);
   odd.Before = {{"iXML", std::string(327, ' ')}};
   const std::vector<TCase> cases{
-      {"plain16", Spec(TWavContainer::Riff, 1, false, 16, 10000), 16, false, 10000},
-      {"plain32", Spec(TWavContainer::Riff, 1, false, 32, 10000), 24, false, 10000},
-      {"extensible24", Spec(TWavContainer::Riff, 1, true, 24, 10000), 24, true, 10000},
-      {"float32", Spec(TWavContainer::Riff, 3, false, 32, 10000), 24, true, 10000},
-      {"float64ext", Spec(TWavContainer::Riff, 3, true, 64, 10000), 24, true, 10000},
-      {"rf64pcm", Spec(TWavContainer::Rf64, 1, false, 24, 10000), 24, true, 10000},
-      {"rf64float", Spec(TWavContainer::Rf64, 3, false, 32, 10000), 24, true, 10000},
-      {"w64pcm", Spec(TWavContainer::Wave64, 1, false, 16, 10000), 16, true, 10000},
-      {"w64float", Spec(TWavContainer::Wave64, 3, true, 32, 10000), 24, true, 10000},
+      {"plain16", SourceWav(TWavContainer::Riff, 1, false, 16, 10000), 16, false, 10000},
+      {"plain32", SourceWav(TWavContainer::Riff, 1, false, 32, 10000), 24, false, 10000},
+      {"extensible24", SourceWav(TWavContainer::Riff, 1, true, 24, 10000), 24, true, 10000},
+      {"float32", SourceWav(TWavContainer::Riff, 3, false, 32, 10000), 24, true, 10000},
+      {"float64ext", SourceWav(TWavContainer::Riff, 3, true, 64, 10000), 24, true, 10000},
+      {"rf64pcm", SourceWav(TWavContainer::Rf64, 1, false, 24, 10000), 24, true, 10000},
+      {"rf64float", SourceWav(TWavContainer::Rf64, 3, false, 32, 10000), 24, true, 10000},
+      {"w64pcm", SourceWav(TWavContainer::Wave64, 1, false, 16, 10000), 16, true, 10000},
+      {"w64float", SourceWav(TWavContainer::Wave64, 3, true, 32, 10000), 24, true, 10000},
       {"oddchunk", odd, 16, true, 10000},
-      {"short", Spec(TWavContainer::Riff, 1, false, 16, 300), 16, true, 300},
-      {"shortfloat", Spec(TWavContainer::Riff, 3, false, 32, 300), 24, true, 300},
+      {"short", SourceWav(TWavContainer::Riff, 1, false, 16, 300), 16, true, 300},
+      {"shortfloat", SourceWav(TWavContainer::Riff, 3, false, 32, 300), 24, true, 300},
   };
   std::vector<std::string> sources;
-  for (const TCase& c : cases) sources.push_back(Source(c.Name + ".wav", c.Spec));
+  for (const TCase& c : cases) sources.push_back(Source(c.Name + ".wav", c.Wav));
   const auto plan = Plan(sources);
   Run(plan);
 
@@ -201,13 +201,13 @@ TEST_F(WavRun, EveryKindOfSourceConverts) {
 // What the preparation is for: the same short, odd-chunked or extensible
 // sources handed to the converter unchanged fail as with the real one.
 TEST_F(WavRun, UnpreparedSourcesFailInTheConverter) {
-  TWavSpec odd = Spec(TWavContainer::Riff, 1, false, 16, 6000);
+  TWavContent odd = SourceWav(TWavContainer::Riff, 1, false, 16, 6000);
   odd.Before = {{"iXML", std::string(327, ' ')}};
   const std::vector<std::pair<std::string, std::string>> cases{
-      {Source("short.wav", Spec(TWavContainer::Riff, 1, false, 16, 300)), "fwrite error(5)."},
+      {Source("short.wav", SourceWav(TWavContainer::Riff, 1, false, 16, 300)), "fwrite error(5)."},
       {Source("odd.wav", odd), "Couldn't find data chank"},
-      {Source("ext.wav", Spec(TWavContainer::Riff, 1, true, 24, 6000)), "Only PCM is supported."},
-      {Source("rf64.wav", Spec(TWavContainer::Rf64, 1, false, 24, 6000)), "unknown error 1"},
+      {Source("ext.wav", SourceWav(TWavContainer::Riff, 1, true, 24, 6000)), "Only PCM is supported."},
+      {Source("rf64.wav", SourceWav(TWavContainer::Rf64, 1, false, 24, 6000)), "unknown error 1"},
   };
   std::vector<std::string> sources;
   for (const auto& c : cases) sources.push_back(c.first);
@@ -225,13 +225,13 @@ TEST_F(WavRun, UnpreparedSourcesFailInTheConverter) {
 }
 
 TEST_F(WavRun, WhatCannotBeConvertedIsFoundAtPlanning) {
-  TWavSpec adpcm = Spec(TWavContainer::Riff, 2, false, 16, 100);
+  TWavContent adpcm = SourceWav(TWavContainer::Riff, 2, false, 16, 100);
   adpcm.Tag = 2;
-  TWavSpec noChannels = Spec(TWavContainer::Riff, 1, false, 16, 100);
+  TWavContent noChannels = SourceWav(TWavContainer::Riff, 1, false, 16, 100);
   std::string zero = test::BuildWav(noChannels);
   zero[22] = zero[23] = '\0';
   test::WriteFile(Dir / "zero.wav", zero);
-  std::string noData = test::BuildWav(Spec(TWavContainer::Riff, 1, false, 16, 0));
+  std::string noData = test::BuildWav(SourceWav(TWavContainer::Riff, 1, false, 16, 0));
   noData.resize(noData.size() - 8);
   test::WriteFile(Dir / "nodata.wav", noData);
   test::WriteFile(Dir / "text.wav", "just text");
@@ -257,8 +257,8 @@ TEST_F(WavRun, WhatCannotBeConvertedIsFoundAtPlanning) {
   options.Fragments = BuildArgumentFragments(controls);
   options.BitsText = ChosenBitsText(controls);
   TWavHeaderReader header;
-  const auto bits32 =
-      PlanBatch({Source("ok.wav", Spec(TWavContainer::Riff, 1, false, 16, 100))}, options, TSystemBatchFiles(), header);
+  const auto bits32 = PlanBatch({Source("ok.wav", SourceWav(TWavContainer::Riff, 1, false, 16, 100))}, options,
+                                TSystemBatchFiles(), header);
   EXPECT_NE(bits32[0].SkipReason.find("cannot write 32-bit"), std::string::npos) << bits32[0].SkipReason;
 }
 
@@ -267,7 +267,7 @@ TEST_F(WavRun, AShortOutputAfterExitZeroFails) {
   for (const char* frames : {"10", "0"}) {
     SCOPED_TRACE(frames);
     Env.Set("RATEMILL_TC_WRITE_FRAMES", frames);
-    Run(Plan({Source("a.wav", Spec(TWavContainer::Riff, 1, false, 16, 44100))}));
+    Run(Plan({Source("a.wav", SourceWav(TWavContainer::Riff, 1, false, 16, 44100))}));
     const TJobResult& result = Observer.Results[0];
     EXPECT_EQ(result.ExitCode, 0u);
     EXPECT_FALSE(result.Accepted);
@@ -278,7 +278,7 @@ TEST_F(WavRun, AShortOutputAfterExitZeroFails) {
 }
 
 TEST_F(WavRun, AFloatSourcePastFullScaleIsNeverClippedInSilence) {
-  const std::string source = Source("loud.wav", Spec(TWavContainer::Riff, 3, false, 32, 6000, 2.0));
+  const std::string source = Source("loud.wav", SourceWav(TWavContainer::Riff, 3, false, 32, 6000, 2.0));
   Run(Plan({source}));
   const TJobResult& clipped = Observer.Results[0];
   ASSERT_TRUE(clipped.Accepted) << clipped.Reason;
@@ -303,7 +303,7 @@ TEST_F(WavRun, AFloatSourcePastFullScaleIsNeverClippedInSilence) {
 TEST(WavSource, DecodedFloatIsClippedOrAttenuatedToFullScale) {
   test::TTempDir dir;
   const std::string source = dir / "loud.wav";
-  test::WriteFile(source, test::BuildWav(Spec(TWavContainer::Riff, 3, false, 32, 1000, 2.0)));
+  test::WriteFile(source, test::BuildWav(SourceWav(TWavContainer::Riff, 3, false, 32, 1000, 2.0)));
   for (const bool raise : {false, true}) {
     SCOPED_TRACE(raise);
     wav::TWavJob job;
@@ -385,12 +385,12 @@ TEST_F(WavRun, MetadataGoesWithTheOutputRescaled) {
   const std::string info = std::string("INFOINAM\x06\0\0\0Title\0IART\x03\0\0\0Me\0\0", 30);
   const std::string id3 = "ID3\x04\0\0\0\0\0\x05" + std::string("hello", 5);
 
-  TWavSpec spec = Spec(TWavContainer::Riff, 1, false, 16, 44100);
-  spec.Before = {{"bext", bext}, {"iXML", ixml}, {"fact", std::string(4, '\0')}, {"JUNK", std::string(28, '\0')}};
-  spec.After = {{"cue ", cue},      {"LIST", adtl}, {"smpl", smpl},
-                {"LIST", info},     {"id3 ", id3},  {"PEAK", std::string(24, '\1')},
-                {"abcd", "unknown"}};
-  Run(Plan({Source("rec.wav", spec)}));
+  TWavContent content = SourceWav(TWavContainer::Riff, 1, false, 16, 44100);
+  content.Before = {{"bext", bext}, {"iXML", ixml}, {"fact", std::string(4, '\0')}, {"JUNK", std::string(28, '\0')}};
+  content.After = {{"cue ", cue},      {"LIST", adtl}, {"smpl", smpl},
+                   {"LIST", info},     {"id3 ", id3},  {"PEAK", std::string(24, '\1')},
+                   {"abcd", "unknown"}};
+  Run(Plan({Source("rec.wav", content)}));
   const TJobResult& result = Observer.Results[0];
   ASSERT_TRUE(result.Accepted) << result.Reason;
   const std::string output = Out / "rec_48-16.wav";
@@ -456,7 +456,7 @@ TEST_F(WavRun, MetadataGoesWithTheOutputRescaled) {
 // Closing while a source is being prepared ends its job without starting
 // the converter, and leaves neither the prepared source nor an output.
 TEST_F(WavRun, ClosingDuringPreparationLeavesNothing) {
-  const std::string source = Source("long.wav", Spec(TWavContainer::Riff, 3, false, 32, 2000000));
+  const std::string source = Source("long.wav", SourceWav(TWavContainer::Riff, 3, false, 32, 2000000));
   std::vector<TBatchJob> jobs;
   for (const TPlannedEntry& entry : Plan({source})) {
     TBatchJob job = entry.Job;
@@ -481,10 +481,10 @@ TEST_F(WavRun, ClosingDuringPreparationLeavesNothing) {
 // anew behind a plain header, its audio unchanged, the metadata behind it.
 TEST(WavOutput, AnOutputOfAnotherLayoutIsRewrittenWhole) {
   test::TTempDir dir;
-  TWavSpec source = Spec(TWavContainer::Riff, 1, false, 16, 1000);
+  TWavContent source = SourceWav(TWavContainer::Riff, 1, false, 16, 1000);
   source.Before = {{"bext", std::string(602, 'b')}};
   test::WriteFile(dir / "source.wav", test::BuildWav(source));
-  TWavSpec output = Spec(TWavContainer::Riff, 1, false, 16, 1000);
+  TWavContent output = SourceWav(TWavContainer::Riff, 1, false, 16, 1000);
   output.Before = {{"LIST", std::string("INFOISFT\x02\0\0\0x\0", 14)}};
   test::WriteFile(dir / "output.wav", test::BuildWav(output));
   wav::TWavJob job;
@@ -507,7 +507,7 @@ TEST(WavOutput, AnOutputOfAnotherLayoutIsRewrittenWhole) {
 
 // A prepared source left by a crashed run is cleared like a temporary output.
 TEST_F(WavRun, LeftPreparedSourcesAreClearedNextTime) {
-  const std::string source = Source("a.wav", Spec(TWavContainer::Riff, 1, true, 24, 6000));
+  const std::string source = Source("a.wav", SourceWav(TWavContainer::Riff, 1, true, 24, 6000));
   const std::string left = StandInSourceName(TempOutputName(Out / "a_48-24.wav", 99999, 3));
   test::WriteFile(left, "from a crashed run");
   const auto plan = Plan({source});

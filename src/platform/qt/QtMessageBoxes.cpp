@@ -9,18 +9,18 @@
 namespace ratemill::platform {
 namespace {
 
-struct TButtonSpec {
+struct TButtonChoice {
   const char* Text;
   QMessageBox::ButtonRole Role;
   TMessageAnswer Answer;
 };
 
-const TButtonSpec kOk{"OK", QMessageBox::AcceptRole, TMessageAnswer::Ok};
-const TButtonSpec kYes{"&Ja", QMessageBox::YesRole, TMessageAnswer::Yes};
-const TButtonSpec kNo{"&Nein", QMessageBox::NoRole, TMessageAnswer::No};
-const TButtonSpec kCancel{"Abbrechen", QMessageBox::RejectRole, TMessageAnswer::Cancel};
+const TButtonChoice kOk{"OK", QMessageBox::AcceptRole, TMessageAnswer::Ok};
+const TButtonChoice kYes{"&Ja", QMessageBox::YesRole, TMessageAnswer::Yes};
+const TButtonChoice kNo{"&Nein", QMessageBox::NoRole, TMessageAnswer::No};
+const TButtonChoice kCancel{"Abbrechen", QMessageBox::RejectRole, TMessageAnswer::Cancel};
 
-std::vector<TButtonSpec> ButtonsOf(TMessageKind kind) {
+std::vector<TButtonChoice> ButtonsOf(TMessageKind kind) {
   switch (kind) {
     case TMessageKind::ConfirmYesCancel: return {kYes, kCancel};
     case TMessageKind::WarningYesNo:
@@ -59,7 +59,7 @@ TMessageAnswer TQtMessageBoxes::Show(TMessageKind kind, const std::string& text)
                   QMessageBox::NoButton, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   std::vector<std::pair<QAbstractButton*, TMessageAnswer>> answers;
-  for (const TButtonSpec& choice : ButtonsOf(kind)) {
+  for (const TButtonChoice& choice : ButtonsOf(kind)) {
     QPushButton* button = box.addButton(QString::fromUtf8(choice.Text), choice.Role);
     answers.emplace_back(button, choice.Answer);
     if (choice.Answer == TMessageAnswer::Cancel || choice.Answer == TMessageAnswer::No) box.setEscapeButton(button);
